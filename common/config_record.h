@@ -1,0 +1,59 @@
+// ConfigRecord: one line of the configuration file as read into a record
+// area padded with blanks. Characters 1 to 8 are the RecordTag, compared
+// byte for byte (letter case and the blank in character 8 count);
+// characters 9 to 16, as they stand, are the record's name. This header
+// holds the table of every tag literal of the suite.
+
+#ifndef COMMON_CONFIG_RECORD_H_
+#define COMMON_CONFIG_RECORD_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace zim {
+
+inline constexpr std::size_t kTagLength = 8;
+inline constexpr std::size_t kNameLength = 8;
+
+// The tags of the suite.
+namespace tag {
+inline constexpr std::string_view kProHeader = "ENTPRN: ";
+inline constexpr std::string_view kDestination = "ENTDPR: ";
+inline constexpr std::string_view kFurtherDestination = "EPRINM: ";
+inline constexpr std::string_view kInitialPro = "INIPRO: ";
+inline constexpr std::string_view kPrimaryPro = "PRIPRO: ";
+inline constexpr std::string_view kMorePros = "MORPRO? ";
+inline constexpr std::string_view kDataItem = "ENTDIN: ";
+inline constexpr std::string_view kDatabase = "ENTDBN: ";
+inline constexpr std::string_view kDatabaseRecord = "ENTDBR: ";
+inline constexpr std::string_view kExpression = "ENTXPR: ";
+inline constexpr std::string_view kItemUse = "ENTODN: ";
+inline constexpr std::string_view kDisplayText = "DSPOUT: ";
+inline constexpr std::string_view kLoopText = "LOPOUT: ";
+inline constexpr std::string_view kAddItem = "ADDADI? ";
+inline constexpr std::string_view kSeeOne = "SEEONE? ";
+}  // namespace tag
+
+// A view of a record area of at least 16 characters.
+class ConfigRecord {
+ public:
+  explicit ConfigRecord(std::string_view area) : area_(area) {}
+
+  std::string_view tag() const { return area_.substr(0, kTagLength); }
+  bool hasTag(std::string_view tagLiteral) const {
+    return tag() == tagLiteral;
+  }
+  // Characters 9 to 16, blanks included.
+  std::string_view name() const {
+    return area_.substr(kTagLength, kNameLength);
+  }
+  // Characters 9 to the end of the area.
+  std::string_view value() const { return area_.substr(kTagLength); }
+
+ private:
+  std::string_view area_;
+};
+
+}  // namespace zim
+
+#endif  // COMMON_CONFIG_RECORD_H_

@@ -1,0 +1,67 @@
+// FileControl: the control data of one file that a program declares. It
+// knows how the file is bound, its open mode, the status left by the last
+// operation, lastLength and boundName (the name found at the first open,
+// kept after the close, used by the fatal report).
+//
+// A fatal status never returns to the program: fail() ends the run with
+// "BQ: File status " + status + " on " + the file, at the caller's site.
+
+#ifndef COMMON_FILE_CONTROL_H_
+#define COMMON_FILE_CONTROL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/binding.h"
+#include "common/file_status.h"
+#include "common/run.h"
+
+namespace zim {
+
+enum class OpenMode { kClosed, kInput, kOutput, kUpdate };
+
+class FileControl {
+ public:
+  FileControl(Run& run, FileKind kind, Binding binding);
+  virtual ~FileControl();
+  FileControl(const FileControl&) = delete;
+  FileControl& operator=(const FileControl&) = delete;
+
+  FileStatus status() const { return status_; }
+  std::uint16_t lastLength() const { return lastLength_; }
+  OpenMode mode() const { return mode_; }
+  bool isOpen() const { return mode_ != OpenMode::kClosed; }
+  // Empty until the first open has found a name.
+  std::string_view boundName() const { return boundName_; }
+
+  // Closes the file as closeFile does; called by stopRun for every file
+  // still open.
+  virtual void closeAtStop() = 0;
+
+  // The message of the fatal report for `status` on this file.
+  std::string fatalMessage(FileStatus status) const;
+
+ protected:
+  // Sets the status; a fatal one ends the run at `site`.
+  FileStatus finish(FileStatus status, const CallSite& site);
+  [[noreturn]] void fail(FileStatus status, const CallSite& site);
+
+  // Looks up and parses the file's name; a failure is fatal.
+  FileName bind(const CallSite& site);
+
+  void markOpen(OpenMode mode);
+  void markClosed();
+
+  Run& run_;
+  FileKind kind_;
+  Binding binding_;
+  OpenMode mode_ = OpenMode::kClosed;
+  FileStatus status_;
+  std::uint16_t lastLength_ = 0;
+  std::string boundName_;
+};
+
+}  // namespace zim
+
+#endif  // COMMON_FILE_CONTROL_H_

@@ -1,0 +1,87 @@
+// Platform: the one interface through which the batch library reaches the
+// operating system. Every file, stream, environment and process call of the
+// library goes through it, so tests can replace it and make any single call
+// fail with a chosen error number (a full disk, a denied access, a missing
+// file, too many open files).
+//
+// Calls return a non-negative result on success and the negated errno on
+// failure; none of them throws.
+
+#ifndef COMMON_PLATFORM_H_
+#define COMMON_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zim {
+
+// What the library needs to know of an open file or a name.
+struct FileInfo {
+  bool isDirectory = false;
+  bool isCharDevice = false;
+  bool isRegular = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+};
+
+enum class OpenIntent {
+  kRead,             // an existing file or device, read only
+  kWriteTruncate,    // create or empty, write only (a user-named output)
+  kReadWriteCreateExclusive,  // a new work file; fails if the name exists
+                              // and never follows a symbolic link
+  kReadWrite,        // an existing file, read and write
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual int open(const std::string& path, OpenIntent intent) = 0;
+  virtual long read(int fd, char* buffer, std::size_t count) = 0;
+  virtual long write(int fd, const char* buffer, std::size_t count) = 0;
+  virtual long pread(int fd, char* buffer, std::size_t count,
+                     std::int64_t offset) = 0;
+  virtual long pwrite(int fd, const char* buffer, std::size_t count,
+                      std::int64_t offset) = 0;
+  virtual int close(int fd) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int stat(const std::string& path, FileInfo* info) = 0;
+  virtual int fstat(int fd, FileInfo* info) = 0;
+  virtual bool isatty(int fd) = 0;
+  virtual std::optional<std::string> getenv(std::string_view name) = 0;
+  // Physical memory of the machine in bytes, 0 when unknown.
+  virtual std::uint64_t physicalMemory() = 0;
+  [[noreturn]] virtual void exit(int code) = 0;
+};
+
+// The real platform: POSIX calls, retried on EINTR.
+class PosixPlatform : public Platform {
+ public:
+  int open(const std::string& path, OpenIntent intent) override;
+  long read(int fd, char* buffer, std::size_t count) override;
+  long write(int fd, const char* buffer, std::size_t count) override;
+  long pread(int fd, char* buffer, std::size_t count,
+             std::int64_t offset) override;
+  long pwrite(int fd, const char* buffer, std::size_t count,
+              std::int64_t offset) override;
+  int close(int fd) override;
+  int unlink(const std::string& path) override;
+  int stat(const std::string& path, FileInfo* info) override;
+  int fstat(int fd, FileInfo* info) override;
+  bool isatty(int fd) override;
+  std::optional<std::string> getenv(std::string_view name) override;
+  std::uint64_t physicalMemory() override;
+  [[noreturn]] void exit(int code) override;
+};
+
+// Standard stream descriptors.
+inline constexpr int kStdout = 1;
+inline constexpr int kStderr = 2;
+
+}  // namespace zim
+
+#endif  // COMMON_PLATFORM_H_

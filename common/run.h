@@ -1,0 +1,75 @@
+// Run: what one program run truly has once. It holds the platform, the
+// program's 8-character name, the 16-bit ReturnCode, the console and the
+// files that are open now, so that the run can end in one of two ways:
+//
+//   stopRun   closes every file still open (an output LineFile gets its
+//             final Ctrl-Z) and exits with the low 8 bits of ReturnCode;
+//   abortRun  writes the fatal report to standard error, sets ReturnCode to
+//             99 and performs stopRun.
+//
+// The fatal report locates the failing call by a code that is fixed for
+// each call site of a program: every library operation takes a
+// std::source_location, defaulted to its caller's.
+
+#ifndef COMMON_RUN_H_
+#define COMMON_RUN_H_
+
+#include <array>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/platform.h"
+
+namespace zim {
+
+using CallSite = std::source_location;
+
+// The four-hexadecimal-digit location of a call site in the fatal report.
+std::uint16_t callSiteCode(const CallSite& site);
+
+class FileControl;
+
+class Run {
+ public:
+  Run(Platform& platform, std::string_view programName);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Platform& platform() { return platform_; }
+  Console& console() { return console_; }
+  std::string_view programName() const { return programName_; }
+
+  std::uint16_t returnCode() const { return returnCode_; }
+  void setReturnCode(std::uint16_t code) { returnCode_ = code; }
+
+  // Normal end (or the end after a program's own fatal message).
+  [[noreturn]] void stopRun();
+
+  // Fatal end: the report with `message`, located at `site`; exit code 99.
+  [[noreturn]] void abortRun(std::string_view message, const CallSite& site);
+
+  // The files that stopRun closes. A FileControl registers itself when it
+  // opens and leaves when it closes.
+  void fileOpened(FileControl* file);
+  void fileClosed(FileControl* file);
+
+  // The bytes of the fatal report for `message` at `site`.
+  std::string fatalReport(std::string_view message,
+                          const CallSite& site) const;
+
+ private:
+  static constexpr int kMaxOpenFiles = 16;
+
+  Platform& platform_;
+  Console console_;
+  std::string programName_;
+  std::uint16_t returnCode_ = 0;
+  std::array<FileControl*, kMaxOpenFiles> open_{};
+};
+
+}  // namespace zim
+
+#endif  // COMMON_RUN_H_

@@ -1,0 +1,72 @@
+// SortFile: the sort facility. A program releases records of varying
+// length on the input side and takes them back in ascending key order on
+// the output side. The key is one run of bytes at a fixed offset, compared
+// as unsigned bytes; records whose keys are equal come back in the order
+// they were released (the sort is stable).
+//
+// Calling order: startSort; releaseRecord per record; endInputPhase;
+// returnRecord until "10" (or fewer); endSort. Records are held in memory
+// while they fit the memory budget and otherwise go through the work file,
+// created in the current directory under the SortFile's literal name only
+// when the first run is written, and deleted by endSort and before the
+// report of any sort failure.
+//
+// Every failure ends the run with the fatal report and exit code 99:
+// "BQ: Out of memory in SORT/MERGE", "BQ: SORT/MERGE capacity exceeded",
+// "Error status " + status + " creating SORT/MERGE file",
+// "BQ: Error writing SORT/MERGE file".
+
+#ifndef COMMON_SORT_FILE_H_
+#define COMMON_SORT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/file_control.h"
+
+namespace zim {
+
+class SortEngine;
+
+class SortFile : public FileControl {
+ public:
+  // `workName` is the literal name of the work file; records are
+  // `minLength` to `maxLength` bytes.
+  SortFile(Run& run, std::string_view workName, std::size_t minLength,
+           std::size_t maxLength);
+  ~SortFile() override;
+
+  // The record area: releaseRecord takes from it, returnRecord fills it.
+  char* area() { return area_.get(); }
+  std::string_view record() const { return {area_.get(), lastLength_}; }
+
+  void startSort(std::size_t keyOffset, std::size_t keyLength,
+                 CallSite site = CallSite::current());
+  // Adds the first `length` bytes of the area (filled with blanks up to
+  // the key span when shorter).
+  void releaseRecord(std::size_t length, CallSite site = CallSite::current());
+  void endInputPhase(CallSite site = CallSite::current());
+  // "00" and the next record in the area, or "10" when none is left.
+  FileStatus returnRecord(CallSite site = CallSite::current());
+  void endSort(CallSite site = CallSite::current());
+
+  // The memory budget of a sort: ZIMSORT_MEMORY (bytes, with an optional
+  // K, M or G suffix) when it is well formed, else a quarter of the
+  // machine's physical memory.
+  static std::size_t memoryBudget(Platform& platform);
+
+  void closeAtStop() override;
+
+ private:
+  std::string_view workName_;
+  std::size_t minLength_;
+  std::size_t maxLength_;
+  std::unique_ptr<char[]> area_;
+  std::unique_ptr<SortEngine> engine_;
+};
+
+}  // namespace zim
+
+#endif  // COMMON_SORT_FILE_H_

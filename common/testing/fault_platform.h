@@ -1,0 +1,76 @@
+// FaultPlatform: the platform of the tests. It forwards to the real POSIX
+// platform, with three differences a test can ask for: the environment is
+// a table of the test's own; a chosen call can fail with a chosen errno
+// (now or after a number of calls of its kind succeed); and standard
+// output and standard error can be kept in strings instead of written.
+
+#ifndef COMMON_TESTING_FAULT_PLATFORM_H_
+#define COMMON_TESTING_FAULT_PLATFORM_H_
+
+#include <map>
+#include <string>
+
+#include "common/platform.h"
+
+namespace zim {
+
+enum class Call {
+  kOpen, kRead, kWrite, kPread, kPwrite, kClose, kUnlink, kStat, kFstat,
+};
+
+class FaultPlatform : public PosixPlatform {
+ public:
+  // The environment the library sees: only what the test sets.
+  void setEnv(const std::string& name, const std::string& value) {
+    env_[name] = value;
+  }
+  void unsetEnv(const std::string& name) { env_.erase(name); }
+
+  // Fails the call of `call` that comes after `skip` successful ones with
+  // `error`; with `sticky` every later call of that kind fails too. Writes
+  // to standard output and standard error never count.
+  void failCall(Call call, int error, int skip = 0, bool sticky = true);
+  // A write that takes at most `limit` bytes (a short write).
+  void limitWrites(long limit) { writeLimit_ = limit; }
+  void setPhysicalMemory(std::uint64_t bytes) { memory_ = bytes; }
+
+  // Keep standard output and standard error in strings.
+  void captureStreams() { capture_ = true; }
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+
+  int open(const std::string& path, OpenIntent intent) override;
+  long read(int fd, char* buffer, std::size_t count) override;
+  long write(int fd, const char* buffer, std::size_t count) override;
+  long pread(int fd, char* buffer, std::size_t count,
+             std::int64_t offset) override;
+  long pwrite(int fd, const char* buffer, std::size_t count,
+              std::int64_t offset) override;
+  int close(int fd) override;
+  int unlink(const std::string& path) override;
+  int stat(const std::string& path, FileInfo* info) override;
+  int fstat(int fd, FileInfo* info) override;
+  std::optional<std::string> getenv(std::string_view name) override;
+  std::uint64_t physicalMemory() override;
+
+ private:
+  struct Fault {
+    int error = 0;
+    int skip = 0;
+    bool sticky = true;
+  };
+  // The errno this call fails with, or 0 to let it through.
+  int injected(Call call);
+
+  std::map<std::string, std::string, std::less<>> env_;
+  std::map<Call, Fault> faults_;
+  long writeLimit_ = 0;
+  std::uint64_t memory_ = 0;
+  bool capture_ = false;
+  std::string out_;
+  std::string err_;
+};
+
+}  // namespace zim
+
+#endif  // COMMON_TESTING_FAULT_PLATFORM_H_

@@ -1,0 +1,191 @@
+#include "tests/support/e2e.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef ZIM_BIN_DIR
+#error "ZIM_BIN_DIR must name the folder of the built programs"
+#endif
+
+namespace zim::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern =
+      (fs::temp_directory_path() / "zimtest.XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) std::abort();
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Restore permissions a test may have taken away, then remove it all.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
+                    ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+void TempDir::write(std::string_view name, std::string_view bytes) const {
+  writeFile(file(name), bytes);
+}
+
+std::string TempDir::read(std::string_view name) const {
+  return readFile(file(name));
+}
+
+bool TempDir::exists(std::string_view name) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(file(name), ignored));
+}
+
+std::vector<std::string> TempDir::list() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string programPath(std::string_view name) {
+  return std::string(ZIM_BIN_DIR) + "/" + std::string(name);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ProcessResult runProgram(const std::string& program, const Environment& env,
+                         const std::string& cwd, std::string_view stdinBytes) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
+    std::abort();
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(keep)) {
+      envStrings.push_back(std::string(keep) + "=" + value);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    ::dup2(inPipe[0], 0);
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0],
+                   errPipe[1]}) {
+      ::close(fd);
+    }
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execve(program.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(inPipe[0]);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  ProcessResult result;
+  std::size_t written = 0;
+  int inFd = inPipe[1];
+  if (stdinBytes.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  } else {
+    ::fcntl(inFd, F_SETFL, O_NONBLOCK);
+  }
+  int outFd = outPipe[0], errFd = errPipe[0];
+  char buffer[65536];
+  while (outFd >= 0 || errFd >= 0 || inFd >= 0) {
+    pollfd fds[3];
+    int count = 0;
+    if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
+    if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
+    if (inFd >= 0) fds[count++] = {inFd, POLLOUT, 0};
+    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      int fd = fds[i].fd;
+      if (fd == inFd) {
+        ssize_t n = ::write(inFd, stdinBytes.data() + written,
+                            stdinBytes.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if (n < 0 || written == stdinBytes.size()) {
+          ::close(inFd);
+          inFd = -1;
+        }
+        continue;
+      }
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fd);
+        (fd == outFd ? outFd : errFd) = -1;
+        continue;
+      }
+      (fd == outFd ? result.out : result.err)
+          .append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      out += "\\n\n";
+    } else if (c < 0x20 || c >= 0x7F || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace zim::testing

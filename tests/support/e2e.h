@@ -1,0 +1,63 @@
+// End-to-end support: run a built program as a process in a directory of
+// its own, with an environment of the test's own, and keep its exit code,
+// standard output and standard error byte for byte.
+
+#ifndef TESTS_SUPPORT_E2E_H_
+#define TESTS_SUPPORT_E2E_H_
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zim::testing {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when the process died by a signal
+  std::string out;
+  std::string err;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> list() const;
+
+ private:
+  std::string path_;
+};
+
+// The built program `name` (ZIMAREOR, ...) from the build's bin/ folder.
+std::string programPath(std::string_view name);
+
+// Runs `program` with no arguments in `cwd`, with only `env` (plus the
+// sanitizer options of the test's own environment), standard input from
+// `stdinBytes`.
+ProcessResult runProgram(const std::string& program, const Environment& env,
+                         const std::string& cwd,
+                         std::string_view stdinBytes = {});
+
+// Reads a whole file; empty if it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+
+// Bytes made visible for a failure message: control bytes as \xNN.
+std::string visible(std::string_view bytes);
+
+}  // namespace zim::testing
+
+#endif  // TESTS_SUPPORT_E2E_H_
