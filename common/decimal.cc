@@ -82,14 +82,21 @@ void binaryToDecimal(std::int64_t value, DecimalField& destination) {
 void binaryToDecimalSeparateSign(std::int64_t value, char* sign,
                                  DecimalField& destination) {
   *sign = value < 0 ? '-' : '+';
-  destination.assign(value < 0 ? -value : value);
+  // Only the digits that fit are kept, so the magnitude is cut before it
+  // becomes a signed value again (the lowest int64 has no positive twin).
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+  destination.assign(static_cast<std::int64_t>(
+      magnitude % static_cast<std::uint64_t>(power10(destination.width()))));
 }
 
 std::uint16_t decimalToIndex(const DecimalField& source) {
   std::string_view d = source.digits();
   auto below0 = [](char c) { return static_cast<unsigned char>(c) < '0'; };
-  if (d.size() == 1) return below0(d[0]) ? 65535 : (d[0] & 0x0F);
+  // A negative sign counts as a last byte below "0", in a field of any
+  // width.
   if (below0(d.back()) || source.isNegative()) return 65535;
+  if (d.size() == 1) return static_cast<std::uint16_t>(d[0] & 0x0F);
   std::size_t i = 0;
   while (i < d.size() && d[i] == '0') ++i;
   std::size_t remaining = d.size() - i;

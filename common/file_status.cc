@@ -10,6 +10,10 @@ FileStatus statusForError(int error, FileKind kind) {
     case EDQUOT:
       return kind == FileKind::kKeyedFile ? FileStatus::keyedNoRoom()
                                           : FileStatus::lineNoRoom();
+    case EFBIG:
+      // A KeyedFile that has reached its size limit has no room either.
+      return kind == FileKind::kKeyedFile ? FileStatus::keyedNoRoom()
+                                          : FileStatus::ioError();
     case EACCES:
     case EPERM:
     case EMFILE:

@@ -47,6 +47,7 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
   markOpen(mode);
   if (mode == OpenMode::kOutput) {
     index_.clear();
+    slots_ = 0;
     indexValid_ = true;
     indexedFile_ = info;
   } else if (!indexValid_ || info.device != indexedFile_.device ||
@@ -60,13 +61,13 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
 
 bool KeyedFile::loadIndex(const CallSite& site) {
   index_.clear();
+  slots_ = 0;
   indexValid_ = false;
   constexpr std::size_t kChunkRecords = 256;
   std::unique_ptr<char[]> chunk(
       new (std::nothrow) char[recordLength_ * kChunkRecords]);
   if (!chunk) fail(FileStatus::noMemory(), site);
   std::int64_t offset = 0;
-  std::uint32_t slot = 0;
   for (;;) {
     long n = run_.platform().pread(fd_, chunk.get(),
                                    recordLength_ * kChunkRecords, offset);
@@ -74,9 +75,10 @@ bool KeyedFile::loadIndex(const CallSite& site) {
     if (n == 0) break;
     if (static_cast<std::size_t>(n) % recordLength_ != 0) return false;
     std::size_t count = static_cast<std::size_t>(n) / recordLength_;
+    // A key found twice keeps its first record, as writeRecord would.
     for (std::size_t i = 0; i < count; ++i) {
       index_.emplace(std::string(keyOf(chunk.get() + i * recordLength_)),
-                     slot++);
+                     slots_++);
     }
     offset += n;
   }
@@ -118,11 +120,10 @@ FileStatus KeyedFile::writeRecord(const char* record, CallSite site) {
   if (mode_ != OpenMode::kOutput && mode_ != OpenMode::kUpdate) {
     fail(FileStatus::wrongMode(), site);
   }
-  if (index_.size() >= 0xFFFFFFFFu) fail(FileStatus::keyedNoRoom(), site);
-  auto slot = static_cast<std::uint32_t>(index_.size());
-  auto [it, added] = index_.emplace(std::string(keyOf(record)), slot);
+  if (slots_ == 0xFFFFFFFFu) fail(FileStatus::keyedNoRoom(), site);
+  auto [it, added] = index_.emplace(std::string(keyOf(record)), slots_);
   if (!added) return finish(FileStatus::duplicateKey(), site);
-  writeSlot(slot, record, site);
+  writeSlot(slots_++, record, site);
   indexedFile_.size += static_cast<std::int64_t>(recordLength_);
   lastLength_ = static_cast<std::uint16_t>(recordLength_);
   return finish(FileStatus::ok(), site);

@@ -63,6 +63,7 @@ class KeyedFile : public FileControl {
   int fd_ = -1;
 
   std::map<std::string, std::uint32_t> index_;  // key to slot on disk
+  std::uint32_t slots_ = 0;  // records on disk; the next write's slot
   bool indexValid_ = false;
   FileInfo indexedFile_;  // the file the index describes
 
