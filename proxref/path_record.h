@@ -1,0 +1,43 @@
+// PathRecord: the 20-character record of the PRO cross reference's sort,
+// one per PRO header, destination, initial-PRO or primary-PRO record:
+//
+//   characters  1 to  8  toPro    the PRO that is led to
+//   characters  9 to 16  fromPro  the PRO that leads to it, a pseudo name,
+//                                 or 8 blanks for a PRO header
+//   characters 17 to 20  num      a PRO header's number, else 4 blanks
+//
+// The whole record is the sort key, so equal records are identical and
+// the order of the report is fully defined.
+
+#ifndef PROXREF_PATH_RECORD_H_
+#define PROXREF_PATH_RECORD_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace zim::proxref {
+
+inline constexpr std::size_t kToProOffset = 0;
+inline constexpr std::size_t kFromProOffset = 8;
+inline constexpr std::size_t kNumOffset = 16;
+inline constexpr int kNumWidth = 4;
+inline constexpr std::size_t kPathRecordLength = 20;
+
+inline constexpr std::string_view kBlankName = "        ";
+inline constexpr std::string_view kBlankNum = "    ";
+
+// Pseudo FROM-PROs: an initial PRO, a primary PRO, a PRO that names
+// itself as a destination.
+inline constexpr std::string_view kFromInit = "**INIT**";
+inline constexpr std::string_view kFromPrim = "**PRIM**";
+inline constexpr std::string_view kFromItself = "*ITSELF*";
+
+// The configuration's record area.
+inline constexpr std::size_t kRecordArea = 1040;
+
+// The work file of the sort.
+inline constexpr std::string_view kWorkFile = "ZIMREORG.TMP";
+
+}  // namespace zim::proxref
+
+#endif  // PROXREF_PATH_RECORD_H_
