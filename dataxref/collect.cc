@@ -1,0 +1,133 @@
+#include "dataxref/collect.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "common/config_record.h"
+#include "common/decimal.h"
+#include "dataxref/scan_value.h"
+#include "dataxref/xref_record.h"
+
+namespace zim::dataxref {
+
+namespace {
+
+// The state that setting records leave for the references after them,
+// and the releases into the sort.
+class ReferenceCollector : public NameSink {
+ public:
+  explicit ReferenceCollector(SortFile& sort) : sort_(sort) {
+    std::memcpy(currentUser_.data(), kBlankName.data(), kItemNameLength);
+  }
+
+  void defineItem(std::string_view name) {
+    addDecimal(itemCounter_, 1);
+    setUser(name);
+    std::string_view number(itemDigits_, kNumLength);
+    for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
+      release(section, name, kBlankName, number);
+    }
+    currentSection_ = kPronameSection;
+  }
+
+  void startDatabase() {
+    addDecimal(dbCounter_, 1);
+    dbRecordCounter_.assign(0);
+    currentSection_ = kDbRecordSection;
+  }
+
+  void startDatabaseRecord() {
+    addDecimal(dbRecordCounter_, 1);
+    setUser({dbRecordName_, kItemNameLength});
+  }
+
+  void startExpression() { currentSection_ = kUsedInSection; }
+
+  void startPro(std::string_view name) {
+    currentSection_ = kPronameSection;
+    setUser(name);
+  }
+
+  void useItem(std::string_view name) {
+    release(currentSection_, name, userName(), kBlankNum);
+  }
+
+  bool everyTokenCounts() const { return currentSection_ == kUsedInSection; }
+
+  void nameFound(std::string_view name, bool special) override {
+    release(currentSection_, name, userName(),
+            special ? kSpecialMark : kBlankNum);
+  }
+
+ private:
+  std::string_view userName() const {
+    return {currentUser_.data(), kItemNameLength};
+  }
+  void setUser(std::string_view name) {
+    std::memcpy(currentUser_.data(), name.data(), kItemNameLength);
+  }
+  void release(char section, std::string_view item, std::string_view user,
+               std::string_view num) {
+    putXrefRecord(sort_.area(), section, item, user, num);
+    sort_.releaseRecord(kXrefLength);
+  }
+
+  SortFile& sort_;
+  char currentSection_ = kPronameSection;
+  std::array<char, kItemNameLength> currentUser_{};
+  char itemDigits_[kNumLength] = {'0', '0', '0', '0'};
+  DecimalField itemCounter_{itemDigits_, 4};
+  // "DB", the 2 digits of the database counter, "R", the 3 digits of the
+  // database-record counter: the counters live in the name itself.
+  char dbRecordName_[kItemNameLength] = {'D', 'B', '0', '0',
+                                         'R', '0', '0', '0'};
+  DecimalField dbCounter_{dbRecordName_ + 2, 2};
+  DecimalField dbRecordCounter_{dbRecordName_ + 5, 3};
+};
+
+}  // namespace
+
+void collectReferences(LineFile& config, SortFile& sort) {
+  ReferenceCollector collector(sort);
+  // The value, up to its last non-blank character, copied for the scan,
+  // which changes it in place.
+  std::array<char, 1040> value;
+
+  auto scan = [&](bool expression) {
+    std::string_view text = config.record();
+    text.remove_prefix(std::min(text.size(), kTagLength));
+    std::size_t end = text.find_last_not_of(' ');
+    std::size_t size = end == std::string_view::npos ? 0 : end + 1;
+    std::memcpy(value.data(), text.data(), size);
+    std::span<char> part(value.data(), size);
+    if (expression) prepareExpression(part);
+    scanValue(part, collector.everyTokenCounts(), collector);
+  };
+
+  while (!config.readNext().isEnd()) {
+    ConfigRecord record(config.area());
+    if (record.hasTag(tag::kDataItem)) {
+      collector.defineItem(record.name());
+    } else if (record.hasTag(tag::kDatabase)) {
+      collector.startDatabase();
+    } else if (record.hasTag(tag::kDatabaseRecord)) {
+      collector.startDatabaseRecord();
+      scan(false);
+    } else if (record.hasTag(tag::kExpression)) {
+      collector.startExpression();
+      scan(true);
+    } else if (record.hasTag(tag::kProHeader)) {
+      collector.startPro(record.name());
+    } else if (record.hasTag(tag::kItemUse)) {
+      collector.useItem(record.name());
+    } else if (record.hasTag(tag::kDisplayText) ||
+               record.hasTag(tag::kLoopText)) {
+      scan(false);
+    }
+  }
+}
+
+}  // namespace zim::dataxref
