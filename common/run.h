@@ -9,23 +9,21 @@
 //
 // The fatal report locates the failing call by a code that is fixed for
 // each call site of a program: every library operation takes a
-// std::source_location, defaulted to its caller's.
+// CallSite, defaulted to its caller's.
 
 #ifndef COMMON_RUN_H_
 #define COMMON_RUN_H_
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "common/call_site.h"
 #include "common/console.h"
 #include "common/platform.h"
 
 namespace zim {
-
-using CallSite = std::source_location;
 
 // The four-hexadecimal-digit location of a call site in the fatal report.
 std::uint16_t callSiteCode(const CallSite& site);
