@@ -7,6 +7,7 @@
 #ifndef COMMON_CONFIG_RECORD_H_
 #define COMMON_CONFIG_RECORD_H_
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -32,9 +33,19 @@ inline constexpr std::string_view kDisplayText = "DSPOUT: ";
 inline constexpr std::string_view kLoopText = "LOPOUT: ";
 inline constexpr std::string_view kAddItem = "ADDADI? ";
 inline constexpr std::string_view kSeeOne = "SEEONE? ";
+
+// Every tag above, in one list.
+inline constexpr std::array<std::string_view, 15> kAll = {
+    kProHeader,   kDestination, kFurtherDestination, kInitialPro,
+    kPrimaryPro,  kMorePros,    kDataItem,           kDatabase,
+    kDatabaseRecord, kExpression, kItemUse,          kDisplayText,
+    kLoopText,    kAddItem,     kSeeOne,
+};
 }  // namespace tag
 
-// A view of a record area of at least 16 characters.
+// A view of a record area of at least 16 characters (a LineFile's area(),
+// never its shorter record()), so that a short line's name is padded with
+// the blanks of the area.
 class ConfigRecord {
  public:
   explicit ConfigRecord(std::string_view area) : area_(area) {}

@@ -30,6 +30,11 @@ class FaultPlatform : public PosixPlatform {
   // `error`; with `sticky` every later call of that kind fails too. Writes
   // to standard output and standard error never count.
   void failCall(Call call, int error, int skip = 0, bool sticky = true);
+  // Lets every call through again, with writes of any size.
+  void clearFaults() {
+    faults_.clear();
+    writeLimit_ = 0;
+  }
   // A write that takes at most `limit` bytes (a short write).
   void limitWrites(long limit) { writeLimit_ = limit; }
   void setPhysicalMemory(std::uint64_t bytes) { memory_ = bytes; }

@@ -1,0 +1,417 @@
+#include "common/line_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/testing/expect_fatal.h"
+#include "common/testing/fault_platform.h"
+#include "common/testing/scratch_dir.h"
+
+namespace zim {
+namespace {
+
+using test::ScratchDir;
+
+constexpr char kProgram[] = "ZIMAREOR";
+const std::string kEnd = "\x1A";
+
+class LineFileTest : public ScratchDir {
+ protected:
+  // Every record of `bytes` read through an area of `areaSize` bound by
+  // DDIN=`value` (the file IN.CFG by default). Each read must leave the
+  // whole area equal to the record padded with blanks; the end of the data
+  // must leave the area as it was and stay the end.
+  std::vector<std::string> readAll(std::string_view bytes,
+                                   std::size_t areaSize,
+                                   const std::string& value = "IN.CFG") {
+    writeBytes("IN.CFG", bytes);
+    platform_.setEnv("DDIN", value);
+    LineFile in(run_, Binding::environment("UT-S-DDIN"), areaSize);
+    EXPECT_EQ(in.openFile(OpenMode::kInput), FileStatus::ok());
+    std::vector<std::string> records;
+    while (in.readNext() == FileStatus::ok()) {
+      std::string record(in.record());
+      EXPECT_EQ(in.lastLength(), record.size());
+      EXPECT_EQ(std::string(in.area()),
+                record + std::string(areaSize - record.size(), ' '));
+      records.push_back(record);
+    }
+    std::string areaAtEnd(in.area());
+    EXPECT_EQ(in.status(), FileStatus::endOfData());
+    EXPECT_EQ(in.readNext(), FileStatus::endOfData());
+    EXPECT_EQ(std::string(in.area()), areaAtEnd);
+    EXPECT_EQ(in.closeFile(), FileStatus::ok());
+    return records;
+  }
+
+  // The bytes of OUT.CFG after writing `records` bound by
+  // DDOUT=`value` with a maximum line length of `areaSize`.
+  std::string writeAll(const std::vector<std::string>& records,
+                       const std::string& value = "OUT.CFG",
+                       std::size_t areaSize = 2048) {
+    platform_.setEnv("DDOUT", value);
+    LineFile out(run_, Binding::environment("UT-S-DDOUT"), areaSize);
+    EXPECT_EQ(out.openFile(OpenMode::kOutput), FileStatus::ok());
+    for (const std::string& record : records) {
+      EXPECT_EQ(out.writeRecord(record), FileStatus::ok());
+    }
+    EXPECT_EQ(out.closeFile(), FileStatus::ok());
+    return readBytes("OUT.CFG");
+  }
+
+  FaultPlatform platform_;
+  zim::Run run_{platform_, kProgram};
+};
+
+using Records = std::vector<std::string>;
+
+TEST_F(LineFileTest, ReadsLinesByTheLineEndRules) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t area;
+    Records records;
+  };
+  const std::string longLine(2049, 'L');
+  const Case cases[] = {
+      {"empty file", "", 16, {}},
+      {"only a Ctrl-Z", kEnd, 16, {}},
+      {"CR alone ends a line", "A\rB\r", 16, {"A", "B"}},
+      {"CR LF and CR FF are one line end", "A\r\nB\r\fC\r\n", 16,
+       {"A", "B", "C"}},
+      {"an empty line between two", "A\r\n\r\nB\r\n", 16, {"A", "", "B"}},
+      {"a second LF belongs to the next record", "A\r\n\nB\r", 16,
+       {"A", "\nB"}},
+      {"LF alone is data", "A\nB\nC\n", 16, {"A\nB\nC\n"}},
+      {"LF-only lines are cut at the area", "AAAA\nBBBB\nCCCC\n", 8,
+       {"AAAA\nBBB"}},
+      {"control bytes are kept", "\x1B[1A\x01\f\x7F\r", 16,
+       {"\x1B[1A\x01\f\x7F"}},
+      {"last line without CR", "A\r\nB", 16, {"A", "B"}},
+      {"Ctrl-Z ends the data inside a line", "AB\x1A" "CD\r", 16, {"AB"}},
+      {"Ctrl-Z after a line end", "A\r\n\x1A" "B\r\n", 16, {"A"}},
+      {"TAB expands to the next column of 8", "AB\tC\r", 16,
+       {"AB      C"}},
+      {"TAB in column 0 and 8", "\t\tX\r", 32, {std::string(16, ' ') + "X"}},
+      {"TAB stops at the end of the area", "ABCDEFG\tZ\r", 8, {"ABCDEFG "}},
+      {"TAB past the area adds nothing", "ABCDEFGH\tZ\rN\r", 8,
+       {"ABCDEFGH", "N"}},
+      {"overlong line keeps the area and skips to its CR", longLine + "\rX\r",
+       2048, {std::string(2048, 'L'), "X"}},
+      {"a long line, then a short one", "ABCDEFGHIJ\r\nK\r\n", 16,
+       {"ABCDEFGHIJ", "K"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readAll(c.bytes, c.area), c.records);
+  }
+}
+
+TEST_F(LineFileTest, FormatsNAndUKeepTabs) {
+  EXPECT_EQ(readAll("A\tB\r\n", 16, "IN.CFG[n]"), Records{"A\tB"});
+  EXPECT_EQ(readAll("A\tB\r\n", 16, "IN.CFG[U]"), Records{"A\tB"});
+  EXPECT_EQ(readAll("A\tB\r\n", 16, "IN.CFG[T]"), Records{"A       B"});
+}
+
+TEST_F(LineFileTest, OptionLengthShortensTheLine) {
+  EXPECT_EQ(readAll("ABCDEFG\r\nHI\r\n", 16, "IN.CFG[4]"),
+            (Records{"ABCD", "HI"}));
+  // A length beyond the area cannot widen it.
+  EXPECT_EQ(readAll("ABCDEFG\r\n", 4, "IN.CFG[n100]"), Records{"ABCD"});
+}
+
+// The buffer holds 256 KiB; line ends, TABs and Ctrl-Z that straddle its
+// edge must read as anywhere else.
+TEST_F(LineFileTest, ReadsAcrossTheBufferEdge) {
+  constexpr std::size_t kBuffer = 256 * 1024;
+  for (std::size_t before : {kBuffer - 2, kBuffer - 1, kBuffer}) {
+    SCOPED_TRACE(before);
+    std::string filler(before, 'x');
+    EXPECT_EQ(readAll(filler + "\r\nB\r\n", 8), (Records{"xxxxxxxx", "B"}));
+    EXPECT_EQ(readAll(filler + "\r\fB", 8), (Records{"xxxxxxxx", "B"}));
+    EXPECT_EQ(readAll(filler + kEnd + "B\r", 8), Records{"xxxxxxxx"});
+  }
+  // Short lines that each begin with a TAB, in every phase against the
+  // edge of the buffer.
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string bytes(kBuffer - 9 - shift, 'x');
+    Records expected{std::string(16, 'x')};
+    for (int i = 0; i < 4; ++i) {
+      bytes += "\r\n\tA";
+      expected.push_back("        A");
+    }
+    EXPECT_EQ(readAll(bytes + "\r\n", 16), expected);
+  }
+}
+
+TEST_F(LineFileTest, WritesLinesWithBlankCompression) {
+  struct Case {
+    const char* what;
+    Records records;
+    std::string bytes;
+  };
+  const std::string b20(20, ' ');
+  const Case cases[] = {
+      {"no line", {}, kEnd},
+      {"A, 20 blanks, B", {"A" + b20 + "B"}, "A\t\t     B\r" + kEnd},
+      {"A, 7 blanks, B", {"A       B"}, "A\tB\r" + kEnd},
+      {"eight blanks then a byte", {"        B"}, "\tB\r" + kEnd},
+      {"a group ending in two blanks", {"ABCDEF  X"}, "ABCDEF\tX\r" + kEnd},
+      {"a group ending in one blank", {"ABCDEFG X"}, "ABCDEFG X\r" + kEnd},
+      {"inner blanks of a group stay", {"ABC D   X"}, "ABC D\tX\r" + kEnd},
+      {"blanks not at the end of a group stay", {"AB  CDEFGH"},
+       "AB  CDEFGH\r" + kEnd},
+      {"an apostrophe keeps the blanks", {"A'" + b20 + "B"},
+       "A'" + b20 + "B\r" + kEnd},
+      {"a quotation mark keeps the blanks", {"A\"" + b20 + "B"},
+       "A\"" + b20 + "B\r" + kEnd},
+      {"trailing blanks go", {"AB     "}, "AB\r" + kEnd},
+      {"X, blanks, Y", {"X", "      ", "Y"}, "X\r\n\r\nY\r" + kEnd},
+      {"an empty record", {""}, "\r" + kEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(writeAll(c.records), c.bytes);
+  }
+}
+
+TEST_F(LineFileTest, FormatsNAndUWriteBlanksAsTheyAre) {
+  const std::string record = "A" + std::string(20, ' ') + "B   ";
+  EXPECT_EQ(writeAll({record}, "OUT.CFG[n]"),
+            "A" + std::string(20, ' ') + "B\r" + kEnd);
+  EXPECT_EQ(writeAll({record, "  "}, "OUT.CFG[u]"),
+            record + "\r\n  \r" + kEnd);
+  // The line length of the option group cuts before the blanks go.
+  EXPECT_EQ(writeAll({"AB  CDEF"}, "OUT.CFG[n4]"), "AB\r" + kEnd);
+  EXPECT_EQ(writeAll({"ABCDEFGH"}, "OUT.CFG[u4]"), "ABCD\r" + kEnd);
+  EXPECT_EQ(writeAll({"ABCDEFGH"}, "OUT.CFG", 6), "ABCDEF\r" + kEnd);
+}
+
+TEST_F(LineFileTest, OutputEmptiesAnExistingFile) {
+  writeBytes("OUT.CFG", std::string(5000, 'z'));
+  EXPECT_EQ(writeAll({"A"}), "A\r" + kEnd);
+}
+
+TEST_F(LineFileTest, ShortWritesStillWriteEveryByte) {
+  platform_.limitWrites(7);
+  Records records;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) {
+    records.push_back("LINE " + std::to_string(i));
+    bytes += (i == 0 ? "" : "\n") + records.back() + "\r";
+  }
+  EXPECT_EQ(writeAll(records), bytes + kEnd);
+}
+
+// Property: a record of printable bytes and blanks written in format t and
+// read back is the record less its trailing blanks.
+TEST_F(LineFileTest, RoundTripOfRandomRecords) {
+  std::mt19937 random(20240601);
+  Records written;
+  Records expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::size_t length = random() % 90;
+    if (i % 50 == 0) length = 2048;
+    std::string record;
+    while (record.size() < length) {
+      if (random() % 2 == 0) {
+        record.append(std::min<std::size_t>(random() % 20,
+                                            length - record.size()), ' ');
+      } else {
+        // Printable bytes, quotes rarely so most records are compressed.
+        char c = static_cast<char>(0x21 + random() % 94);
+        if ((c == '\'' || c == '"') && random() % 8 != 0) c = 'Q';
+        record += c;
+      }
+    }
+    written.push_back(record);
+    std::size_t end = record.find_last_not_of(' ');
+    expected.push_back(end == std::string::npos ? "" : record.substr(0, end + 1));
+  }
+  std::string bytes = writeAll(written);
+  EXPECT_LT(bytes.size(), [&] {
+    std::size_t total = 0;
+    for (const auto& r : expected) total += r.size() + 2;
+    return total;
+  }()) << "blank compression never happened";
+  EXPECT_EQ(readAll(bytes, 2048), expected);
+}
+
+TEST_F(LineFileTest, ReopensFromTheStart) {
+  writeBytes("IN.CFG", "A\r\nB\r\n");
+  platform_.setEnv("DDIN", "IN.CFG");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 8);
+  EXPECT_EQ(in.boundName(), "");
+  for (int pass = 0; pass < 2; ++pass) {
+    in.openFile(OpenMode::kInput);
+    EXPECT_EQ(in.readNext(), FileStatus::ok());
+    EXPECT_EQ(in.record(), "A");
+    in.closeFile();
+    EXPECT_EQ(in.boundName(), "IN.CFG");
+  }
+}
+
+TEST_F(LineFileTest, ReadsACharacterDevice) {
+  platform_.setEnv("DDIN", "/dev/null");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 8);
+  EXPECT_EQ(in.openFile(OpenMode::kInput), FileStatus::ok());
+  EXPECT_EQ(in.readNext(), FileStatus::endOfData());
+}
+
+TEST_F(LineFileTest, BindsThroughEitherName) {
+  writeBytes("ONE.CFG", "ONE\r");
+  writeBytes("TWO.CFG", "TWO\r");
+  platform_.setEnv("DDIN", "ONE.CFG");
+  {
+    LineFile in(run_, Binding::environment("UT-S-DDIN"), 8);
+    in.openFile(OpenMode::kInput);
+    in.readNext();
+    EXPECT_EQ(in.record(), "ONE");
+    EXPECT_EQ(in.boundName(), "ONE.CFG");
+    in.closeFile();
+  }
+  platform_.setEnv("UT-S-DDIN", "./TWO.CFG[t] more");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 8);
+  in.openFile(OpenMode::kInput);
+  in.readNext();
+  EXPECT_EQ(in.record(), "TWO");
+  EXPECT_EQ(in.boundName(), "TWO.CFG");
+  in.closeFile();
+}
+
+// A fatal status ends the run with the report on standard error.
+using LineFileDeathTest = LineFileTest;
+
+TEST_F(LineFileDeathTest, BindingFailures) {
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+  EXPECT_FATAL(in.openFile(OpenMode::kInput), kProgram, "BQ: File status 92 on <UNOPENED-FILE>");
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "BQ: File status 94 on <UNOPENED-FILE>"},
+      {" IN.CFG", "BQ: File status 94 on <UNOPENED-FILE>"},
+      {"IN.CFG[q]", "BQ: File status 94 on <UNOPENED-FILE>"},
+      {"IN.CFG[n", "BQ: File status 94 on <UNOPENED-FILE>"},
+      {"*.CFG", "BQ: File status 94 on <UNOPENED-FILE>"},
+      {"IN?.CFG", "BQ: File status 94 on <UNOPENED-FILE>"},
+      {"missing.cfg", "BQ: File status 92 on MISSING.CFG"},
+      {"nodir/in.cfg", "BQ: File status 92 on IN.CFG"},
+      {"IN.CFG/x", "BQ: File status 92 on X"},
+      {"adir", "BQ: File status 97 on ADIR"},
+  };
+  writeBytes("IN.CFG", "A\r");
+  ::mkdir("adir", 0777);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    platform_.setEnv("DDIN", c.value);
+    EXPECT_FATAL(in.openFile(OpenMode::kInput), kProgram, c.message);
+  }
+  platform_.setEnv("DDOUT", "adir");
+  LineFile out(run_, Binding::environment("UT-S-DDOUT"), 16);
+  EXPECT_FATAL(out.openFile(OpenMode::kOutput), kProgram, "BQ: File status 97 on ADIR");
+}
+
+TEST_F(LineFileDeathTest, OperationsInTheWrongMode) {
+  writeBytes("in.cfg", "A\r");
+  platform_.setEnv("DDIN", "in.cfg");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+  EXPECT_FATAL(in.readNext(), kProgram, "BQ: File status 95 on <UNOPENED-FILE>");
+  EXPECT_FATAL(in.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 95 on <UNOPENED-FILE>");
+  in.openFile(OpenMode::kInput);
+  EXPECT_FATAL(in.openFile(OpenMode::kInput), kProgram, "BQ: File status 95 on IN.CFG");
+  EXPECT_FATAL(in.writeRecord("A"), kProgram, "BQ: File status 95 on IN.CFG");
+  in.closeFile();
+  EXPECT_FATAL(in.readNext(), kProgram, "BQ: File status 95 on IN.CFG");
+  EXPECT_FATAL(in.closeFile(), kProgram, "BQ: File status 95 on IN.CFG");
+}
+
+TEST_F(LineFileDeathTest, SystemErrorsMapToStatuses) {
+  struct Case {
+    Call call;
+    int error;
+    const char* status;
+  };
+  const Case cases[] = {
+      {Call::kOpen, EACCES, "91"},  {Call::kOpen, EPERM, "91"},
+      {Call::kOpen, EMFILE, "91"},  {Call::kOpen, ENFILE, "91"},
+      {Call::kOpen, ENOENT, "92"},  {Call::kOpen, ENOTDIR, "92"},
+      {Call::kOpen, ENAMETOOLONG, "94"}, {Call::kOpen, ENOMEM, "96"},
+      {Call::kOpen, EIO, "97"},     {Call::kFstat, EIO, "97"},
+      {Call::kRead, EIO, "97"},     {Call::kRead, ENOMEM, "96"},
+  };
+  writeBytes("IN.CFG", "A\r");
+  platform_.setEnv("DDIN", "IN.CFG");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " " + std::to_string(c.error));
+    const std::string message = std::string("BQ: File status ") + c.status + " on IN.CFG";
+    platform_.failCall(c.call, c.error);
+    LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+    if (c.call == Call::kRead) {
+      in.openFile(OpenMode::kInput);
+      EXPECT_FATAL(in.readNext(), kProgram, message);
+    } else {
+      EXPECT_FATAL(in.openFile(OpenMode::kInput), kProgram, message);
+    }
+    platform_.clearFaults();
+    if (in.isOpen()) in.closeFile();
+  }
+}
+
+// A full disk shows at the write that fills the buffer, or at the close.
+TEST_F(LineFileDeathTest, FullDiskIsStatus34) {
+  platform_.setEnv("DDOUT", "OUT.CFG");
+  for (int error : {ENOSPC, EDQUOT}) {
+    platform_.failCall(Call::kWrite, error);
+    LineFile out(run_, Binding::environment("UT-S-DDOUT"), 2048);
+    out.openFile(OpenMode::kOutput);
+    out.writeRecord("A LINE");
+    EXPECT_FATAL(out.closeFile(), kProgram, "BQ: File status 34 on OUT.CFG");
+    const std::string line(2000, 'x');
+    EXPECT_FATAL(for (int i = 0; i < 1000; ++i) out.writeRecord(line), kProgram, "BQ: File status 34 on OUT.CFG");
+    platform_.clearFaults();
+    out.closeFile();
+  }
+  platform_.failCall(Call::kClose, EIO);
+  LineFile out(run_, Binding::environment("UT-S-DDOUT"), 2048);
+  out.openFile(OpenMode::kOutput);
+  EXPECT_FATAL(out.closeFile(), kProgram, "BQ: File status 97 on OUT.CFG");
+}
+
+TEST_F(LineFileDeathTest, OutputMustNotBeTheOpenInput) {
+  writeBytes("IN.CFG", "KEEP\r");
+  ASSERT_EQ(::link("IN.CFG", "LINKED.CFG"), 0);
+  platform_.setEnv("DDIN", "IN.CFG");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+  in.openFile(OpenMode::kInput);
+  LineFile out(run_, Binding::environment("UT-S-DDOUT"), 16);
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"IN.CFG", "BQ: File status 91 on IN.CFG"},
+      {"./IN.CFG", "BQ: File status 91 on IN.CFG"},
+      {"LINKED.CFG[n]", "BQ: File status 91 on LINKED.CFG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    platform_.setEnv("DDOUT", c.value);
+    EXPECT_FATAL(out.openOutputDistinctFrom(in), kProgram, c.message);
+  }
+  EXPECT_EQ(readBytes("IN.CFG"), "KEEP\r");
+  platform_.setEnv("DDOUT", "OUT.CFG");
+  EXPECT_EQ(out.openOutputDistinctFrom(in), FileStatus::ok());
+  out.closeFile();
+  EXPECT_EQ(readBytes("OUT.CFG"), kEnd);
+}
+
+}  // namespace
+}  // namespace zim
