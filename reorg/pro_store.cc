@@ -1,0 +1,56 @@
+#include "reorg/pro_store.h"
+
+#include "reorg/fatal_error.h"
+
+namespace zim::reorg {
+
+namespace {
+
+constexpr std::string_view kStoreBinding = "ZIMPREOR.$T1[X]";
+constexpr std::string_view kStoreFile = "ZIMPREOR.$T1";
+
+}  // namespace
+
+ProStore::ProStore(Run& run)
+    : run_(run),
+      file_(run, Binding::literal(kStoreBinding), ProEntry::kSize, 0,
+            ProEntry::kKeyLength) {}
+
+void ProStore::create(CallSite site) {
+  file_.openFile(OpenMode::kOutput, site);
+  size_ = 0;
+}
+
+bool ProStore::add(const ProEntry& entry, CallSite site) {
+  if (file_.writeRecord(entry.data(), site).isInvalidKey()) return false;
+  ++size_;
+  return true;
+}
+
+void ProStore::close(CallSite site) { file_.closeFile(site); }
+
+void ProStore::openForUpdate(CallSite site) {
+  file_.openFile(OpenMode::kUpdate, site);
+}
+
+void ProStore::readEntry(std::string_view name, ProEntry& entry,
+                         CallSite site) {
+  entry.setKey(name);
+  if (file_.readByKey(entry.data(), site).isInvalidKey()) {
+    fatalError(run_, kReadError);
+  }
+}
+
+bool ProStore::readNext(ProEntry& entry, CallSite site) {
+  return !file_.readNext(entry.data(), site).isEnd();
+}
+
+void ProStore::rewriteEntry(const ProEntry& entry, CallSite site) {
+  if (file_.rewriteRecord(entry.data(), site).isInvalidKey()) {
+    fatalError(run_, kReadError);
+  }
+}
+
+void ProStore::deleteFile() { zim::deleteFile(run_, kStoreFile); }
+
+}  // namespace zim::reorg

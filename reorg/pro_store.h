@@ -1,0 +1,60 @@
+// ProStore: the keyed work file "ZIMPREOR.$T1" that holds one ProEntry
+// per PRO, keyed by the PRO's name. The load pass creates and fills it; the
+// destination check and the numbering walk read and rewrite it; the
+// resequencing pass reads it and deletes the file.
+//
+// Every operation costs O(log n) in the number of PROs and never scans the
+// file. readEntry and rewriteEntry treat a name that is not stored as the
+// run's fatal "READ ERROR"; every other failure ends the run inside the
+// file facility. Each operation takes the caller's site, so that a fatal
+// report of the library names the phase's own call.
+
+#ifndef REORG_PRO_STORE_H_
+#define REORG_PRO_STORE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/keyed_file.h"
+#include "common/run.h"
+#include "reorg/pro_entry.h"
+
+namespace zim::reorg {
+
+class ProStore {
+ public:
+  explicit ProStore(Run& run);
+
+  // A new, empty store.
+  void create(CallSite site = CallSite::current());
+  // Stores `entry` under its proName; false (and nothing stored) when that
+  // name is stored already.
+  bool add(const ProEntry& entry, CallSite site = CallSite::current());
+  void close(CallSite site = CallSite::current());
+  // Opens for reading and rewriting; reading next starts at the lowest key.
+  void openForUpdate(CallSite site = CallSite::current());
+
+  // The entry of the PRO `name` into `entry`; reading next then goes on
+  // after it. A name not stored is fatal.
+  void readEntry(std::string_view name, ProEntry& entry,
+                 CallSite site = CallSite::current());
+  // The entry with the next higher key into `entry`; false at the end.
+  bool readNext(ProEntry& entry, CallSite site = CallSite::current());
+  // Replaces the stored entry of `entry`'s proName; not stored is fatal.
+  void rewriteEntry(const ProEntry& entry,
+                    CallSite site = CallSite::current());
+  // Removes the file by name; the outcome is not looked at.
+  void deleteFile();
+
+  // The PROs added since the store was created.
+  std::uint32_t size() const { return size_; }
+
+ private:
+  Run& run_;
+  KeyedFile file_;
+  std::uint32_t size_ = 0;
+};
+
+}  // namespace zim::reorg
+
+#endif  // REORG_PRO_STORE_H_

@@ -1,0 +1,137 @@
+#include "reorg/resequence.h"
+
+#include <array>
+#include <cstring>
+
+#include "common/binding.h"
+#include "common/config_record.h"
+#include "common/decimal.h"
+#include "reorg/progress.h"
+
+namespace zim::reorg {
+
+void startResequencing(SortFile& sort) {
+  sort.startSort(Layout::kSequenceKey, Variant::kKeyWidth);
+}
+
+namespace {
+
+// "MORPRO? " answered N or n starts a trailer.
+bool startsTrailer(const ConfigRecord& record) {
+  if (!record.hasTag(tag::kMorePros)) return false;
+  char answer = record.value()[0];
+  return answer == 'N' || answer == 'n';
+}
+
+}  // namespace
+
+void releaseRecords(Run& run, LineFile& input, ProStore& store,
+                    SortFile& sort) {
+  std::array<char, Variant::kKeyWidth> currentKey;
+  std::memcpy(currentKey.data(), Variant::kHeaderKey.data(),
+              currentKey.size());
+  ProEntry entry;
+  std::uint32_t count = 0;
+  char* area = sort.area();
+  while (!input.readNext().isEnd()) {
+    ++count;
+    const std::size_t length = input.lastLength();
+    const std::size_t textLength =
+        length > Layout::kMinText ? length - Layout::kMinText : 0;
+    ConfigRecord record(input.area());
+    if (record.hasTag(tag::kProHeader)) {
+      std::string_view name = record.name();
+      showNamedLine(run.console(), "\x1b[1A  RESEQUENCING PRO ", name, 22);
+      store.readEntry(name, entry);
+      std::memcpy(currentKey.data(), Variant::keyOf(entry).data(),
+                  currentKey.size());
+    } else if (startsTrailer(record)) {
+      std::memcpy(currentKey.data(), Variant::kTrailerKey.data(),
+                  currentKey.size());
+    }
+    putDigits(textLength, 4, area + Layout::kTextLength);
+    std::memcpy(area + Layout::kSequenceKey, currentKey.data(),
+                currentKey.size());
+    putDigits(count, 5, area + Layout::kRecordNo);
+    const std::size_t textSize = textLength + Layout::kMinText;
+    std::memcpy(area + Layout::kText, input.area().data(), textSize);
+    sort.releaseRecord(Layout::kText + textSize);
+  }
+  run.console().showLine("\x1b[1A  STARTING SORT PHASE                    ");
+  input.closeFile();
+  store.close();
+  store.deleteFile();
+}
+
+namespace {
+
+// Whether DDOUT keeps trailing blanks (format "u"): then each line is the
+// text padded with blanks to the whole 2048 characters, as in every other
+// format, where the padding is removed again by the write.
+bool keepsTrailingBlanks(Run& run, const Binding& binding) {
+  BindingValue value = lookUpBinding(run.platform(), binding);
+  return value.status.isOk() &&
+         parseFileName(value.value, FileKind::kLineFile).format ==
+             LineFormat::kKeepBlanks;
+}
+
+}  // namespace
+
+void writeRecords(Run& run, LineFile& output, SortFile& sort,
+                  Totals& totals) {
+  Console& console = run.console();
+  output.openFile(OpenMode::kOutput);
+  const bool padLines =
+      keepsTrailingBlanks(run, Binding::environment("UT-S-DDOUT"));
+  std::array<char, Layout::kMaxText> line;
+  line.fill(' ');
+  console.showLine("\x1b[1A  FINISHING SORT PHASE                   ");
+  const char* area = sort.area();
+  while (!sort.returnRecord().isEnd()) {
+    const std::string_view key(area + Layout::kSequenceKey,
+                               Variant::kKeyWidth);
+    const std::string_view text(
+        area + Layout::kText,
+        digitsValue(area + Layout::kTextLength, 4) + Layout::kMinText);
+    if (key == Variant::kOrphanKey) {
+      if (ConfigRecord(text).hasTag(tag::kProHeader)) {
+        ++totals.prosDeleted;
+        showNamedLine(console, "                          DELETED ORPHAN PRO ",
+                      ConfigRecord(text).name(), 4);
+        console.showLine("  ");
+      }
+      ++totals.recordsDeleted;
+      continue;
+    }
+    if (padLines) {
+      std::memcpy(line.data(), text.data(), text.size());
+      output.writeRecord({line.data(), line.size()});
+      std::memset(line.data(), ' ', text.size());
+    } else {
+      output.writeRecord(text);
+    }
+    ++totals.recordsOut;
+  }
+  output.closeFile();
+  run.setReturnCode(0);
+  console.showLine("\x1b[1A  CONFIGURATION REORGANIZED               ");
+  struct Total {
+    std::string_view label;
+    std::uint32_t count;
+  };
+  totals.prosOut = totals.prosIn - totals.prosDeleted;
+  const Total lines[] = {
+      {"RECORDS IN:      ", totals.recordsIn},
+      {"RECORDS DELETED: ", totals.recordsDeleted},
+      {"RECORDS OUT:     ", totals.recordsOut},
+      {"PROS IN:         ", totals.prosIn},
+      {"PROS DELETED:    ", totals.prosDeleted},
+      {"PROS OUT:        ", totals.prosOut},
+  };
+  for (const Total& total : lines) {
+    console.showItem(total.label, false);
+    console.showCounter(total.count, 5, true);
+  }
+}
+
+}  // namespace zim::reorg

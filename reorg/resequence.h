@@ -1,0 +1,41 @@
+// The resequencing pass and the output side, one sort between them.
+//
+// releaseRecords reads the configuration a second time and releases every
+// record as a SortEntry under the CurrentKey in force: the HeaderKey before
+// the first PRO header, the key of the PRO at each header, the TrailerKey
+// from a "MORPRO? " record answered N or n. The sort orders the entries by
+// their sequenceKey alone and keeps the release order of equal keys, so
+// every group keeps its records in input order however long the input.
+// At the end of the input the store is closed and its file deleted.
+//
+// writeRecords creates DDOUT, writes the entries in key order, drops the
+// groups keyed by the OrphanKey with a "DELETED ORPHAN PRO" line per PRO
+// header, and shows "CONFIGURATION REORGANIZED" and the six totals.
+
+#ifndef REORG_RESEQUENCE_H_
+#define REORG_RESEQUENCE_H_
+
+#include "common/line_file.h"
+#include "common/run.h"
+#include "common/sort_file.h"
+#include "reorg/pro_store.h"
+#include "reorg/totals.h"
+#include "reorg/variant.h"
+
+namespace zim::reorg {
+
+using Layout = SortLayout<Variant>;
+
+// Starts `sort` on the SortEntry's sequenceKey.
+void startResequencing(SortFile& sort);
+
+// `input` is open for input, `store` for update.
+void releaseRecords(Run& run, LineFile& input, ProStore& store,
+                    SortFile& sort);
+
+void writeRecords(Run& run, LineFile& output, SortFile& sort,
+                  Totals& totals);
+
+}  // namespace zim::reorg
+
+#endif  // REORG_RESEQUENCE_H_
