@@ -1,0 +1,224 @@
+// ZIMREEXE end to end: the reorganized configuration, the console line,
+// standard error and the exit code, byte for byte.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/support/e2e.h"
+
+namespace zim::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A configuration as users keep it: every line ended by CR LF.
+std::string config(const Lines& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// What the program writes: the first line ended by CR, every later line
+// begun by LF and ended by CR, then one Ctrl-Z.
+std::string written(const Lines& lines) {
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) bytes += "\n";
+    bytes += lines[i] + "\r";
+  }
+  return bytes + "\x1A";
+}
+
+std::string closingLine(std::string_view count) {
+  return ".            REORGANIZED " + std::string(count) + " DATA ITEMS\r\n";
+}
+
+const Environment kEnv = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+
+struct Reorganized {
+  ProcessResult process;
+  std::string output;
+  std::vector<std::string> files;
+};
+
+Reorganized reorganize(const std::string& input,
+                       const Environment& env = kEnv) {
+  TempDir dir;
+  dir.write("IN.CFG", input);
+  Reorganized result;
+  result.process = runProgram(programPath("ZIMREEXE"), env, dir.path());
+  result.output = dir.read("OUT.CFG");
+  result.files = dir.list();
+  return result;
+}
+
+void expectReorganized(const Lines& input, const Lines& output,
+                       std::string_view count) {
+  Reorganized r = reorganize(config(input));
+  EXPECT_EQ(r.process.exitCode, 0);
+  EXPECT_EQ(r.process.err, "");
+  EXPECT_EQ(r.process.out, closingLine(count)) << visible(r.process.out);
+  EXPECT_EQ(r.output, written(output)) << visible(r.output);
+  // The sort's work file is gone; nothing else was made.
+  EXPECT_EQ(r.files, (std::vector<std::string>{"IN.CFG", "OUT.CFG"}));
+}
+
+struct Case {
+  const char* name;
+  Lines input;
+  Lines output;
+  const char* count;
+};
+
+TEST(DataReorganizer, GathersDefinitionsByName) {
+  const std::string x2048(2048, 'x');
+  const std::string y2048(2048, 'y');
+  const std::string z3000(3000, 'z');
+  const Case cases[] = {
+      {"empty input", {}, {}, "00000"},
+      {"one record is written unchanged and not counted",
+       {"ENTDIN: ALPHA"}, {"ENTDIN: ALPHA"}, "00000"},
+      {"the record before each definition travels with it",
+       {"ADDADI? yes", "ENTDIN: BETA", "X", "ADDADI? yes", "ENTDIN: ALPHA",
+        "Y", "QLINE: q", "ENTPRN: MAIN"},
+       {"ADDADI? yes", "ENTDIN: ALPHA", "Y", "ADDADI? yes", "ENTDIN: BETA",
+        "X", "QLINE: q", "ENTPRN: MAIN"},
+       "00002"},
+      {"a definition after the PRO part is moved behind ADDADI",
+       {"ENTPRN: MAIN", "ENTODN: GAMMA", "ENTDIN: GAMMA", "Z1", "Z2",
+        "ENTODN: DELTA"},
+       {"ADDADI? yes", "ENTDIN: GAMMA", "Z1", "ENTPRN: MAIN", "Z2",
+        "ENTODN: DELTA"},
+       "00001"},
+      // The line before a data item joins that item's group, whatever it
+      // is: HEAD goes with zeta, Z with the blank-named item. A small
+      // letter sorts after the PRO part, a blank name before everything.
+      {"lowercase and blank data-item names",
+       {"HEAD", "ENTDIN: zeta", "Z", "ENTDIN:", "B", "ENTPRN: MAIN", "P"},
+       {"Z", "ENTDIN:", "B", "ENTPRN: MAIN", "P", "HEAD", "ENTDIN: zeta"},
+       "00002"},
+      // Short lines come back as read, less trailing blanks; a line of
+      // 2048 characters whole, a longer one cut to 2048; the record that
+      // ADDADI replaces, long or short, becomes exactly those 11 bytes.
+      {"short and long lines",
+       {"LEAD", "ENTPRN: MAIN", y2048, x2048, "ENTDIN: BETA", "", "AB",
+        "ENTDIN: ALPHA", z3000, "ENTDIN   "},
+       {"ADDADI? yes", "ENTDIN: ALPHA", std::string(2048, 'z'), "ENTDIN",
+        "ADDADI? yes", "ENTDIN: BETA", "", "LEAD", "ENTPRN: MAIN", y2048},
+       "00002"},
+      // Of a run of SEEONE and ENTODN records only the first two are
+      // written; any other record ends the run.
+      {"runs of SEEONE and ENTODN are cut to two",
+       {"ENTPRN: MAIN", "SEEONE? 1", "ENTODN: A", "SEEONE? 2", "ENTODN: B",
+        "DSPOUT: X", "SEEONE? 3", "ENTODN: C", "ENTODN: D", "MORPRO? Y",
+        "ENTODN: E", "SEEONE? 4"},
+       {"ENTPRN: MAIN", "SEEONE? 1", "ENTODN: A", "DSPOUT: X", "SEEONE? 3",
+        "ENTODN: C", "MORPRO? Y", "ENTODN: E", "SEEONE? 4"},
+       "00000"},
+      // The run rule looks at the output order: the SEEONE record that
+      // ends the moved data item meets the run that opens the PRO part.
+      {"runs are cut in output order",
+       {"LEAD", "SEEONE? 1", "ENTODN: A", "ENTODN: B", "ADDADI? no",
+        "ENTDIN: ITEM", "SEEONE? 2"},
+       {"LEAD", "ADDADI? yes", "ENTDIN: ITEM", "SEEONE? 2", "SEEONE? 1"},
+       "00001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectReorganized(c.input, c.output, c.count);
+  }
+}
+
+TEST(DataReorganizer, CountsPastFiveDigits) {
+  Lines lines{"LEAD"};
+  for (int i = 0; i < 100000; ++i) {
+    lines.push_back("ENTDIN: I" + std::to_string(1000000 + i));
+  }
+  expectReorganized(lines, lines, "100000");
+}
+
+TEST(DataReorganizer, KeepsTrailingBlanksInFormatU) {
+  Environment env = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG[u]"}};
+  Reorganized r = reorganize(config({"A", "ENTDIN:  B  C"}), env);
+  EXPECT_EQ(r.process.exitCode, 0);
+  EXPECT_EQ(r.process.out, closingLine("00001"));
+  std::string a(2048, ' '), b(2048, ' ');
+  a.replace(0, 1, "A");
+  b.replace(0, 13, "ENTDIN:  B  C");
+  EXPECT_EQ(r.output, written({a, b}));
+}
+
+// The four hexadecimal digits that locate the failing call in a report.
+std::string offsetIn(const std::string& report) {
+  std::string_view marker = "Error detected at offset ";
+  std::size_t at = report.find(marker);
+  return at == std::string::npos ? "" : report.substr(at + marker.size(), 4);
+}
+
+std::string fatalReport(std::string_view message, std::string_view offset) {
+  return "\r\n\n" + std::string(message) + "\r\nError detected at offset " +
+         std::string(offset) + " in segment 00 of program ZIMREEXE\r\n";
+}
+
+// An output that names the input file itself must not empty it: the run
+// ends at the creation of the output with status 91 on it, before
+// anything is truncated or read.
+TEST(DataReorganizer, RefusesAnOutputThatIsItsInput) {
+  const std::string input = config({"ADDADI? yes", "ENTDIN: BETA", "X"});
+
+  // The call site that creates the output, as its report locates it.
+  TempDir unbound;
+  unbound.write("IN.CFG", input);
+  ProcessResult noOutput = runProgram(programPath("ZIMREEXE"),
+                                      {{"DDIN", "IN.CFG"}}, unbound.path());
+  const std::string site = offsetIn(noOutput.err);
+  ASSERT_EQ(site.size(), 4u) << visible(noOutput.err);
+  EXPECT_EQ(noOutput.err,
+            fatalReport("BQ: File status 92 on <UNOPENED-FILE>", site));
+  EXPECT_EQ(noOutput.exitCode, 99);
+  EXPECT_EQ(unbound.read("IN.CFG"), input);
+
+  struct SameFile {
+    const char* output;  // DDOUT
+    const char* link;    // another name made for the input, or null
+    bool symbolic;
+    const char* reported;
+  };
+  const SameFile cases[] = {
+      {"IN.CFG", nullptr, false, "IN.CFG"},
+      {"./sub/../IN.CFG", nullptr, false, "IN.CFG"},
+      {"HARD.CFG", "HARD.CFG", false, "HARD.CFG"},
+      {"SOFT.CFG", "SOFT.CFG", true, "SOFT.CFG"},
+  };
+  for (const SameFile& c : cases) {
+    SCOPED_TRACE(c.output);
+    TempDir dir;
+    dir.write("IN.CFG", input);
+    ::mkdir(dir.file("sub").c_str(), 0700);
+    if (c.link != nullptr) {
+      int rc = c.symbolic ? ::symlink("IN.CFG", dir.file(c.link).c_str())
+                          : ::link(dir.file("IN.CFG").c_str(),
+                                   dir.file(c.link).c_str());
+      ASSERT_EQ(rc, 0);
+    }
+    ProcessResult r = runProgram(programPath("ZIMREEXE"),
+                                 {{"DDIN", "IN.CFG"}, {"DDOUT", c.output}},
+                                 dir.path());
+    EXPECT_EQ(r.exitCode, 99);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, fatalReport(std::string("BQ: File status 91 on ") +
+                                     c.reported,
+                                 site))
+        << visible(r.err);
+    EXPECT_EQ(dir.read("IN.CFG"), input);
+    EXPECT_FALSE(dir.exists("ZIMREORG.TMP"));
+  }
+}
+
+}  // namespace
+}  // namespace zim::testing
