@@ -36,7 +36,7 @@ class FileControl {
   std::string_view boundName() const { return boundName_; }
 
   // Closes the file as closeFile does; called by stopRun for every file
-  // still open.
+  // still open. A failure is reported at run.stopSite().
   virtual void closeAtStop() = 0;
 
   // The message of the fatal report for `status` on this file.

@@ -170,7 +170,7 @@ FileStatus KeyedFile::closeFile(CallSite site) {
 }
 
 void KeyedFile::closeAtStop() {
-  if (isOpen()) closeFile(CallSite::current());
+  if (isOpen()) closeFile(run_.stopSite());
 }
 
 void deleteFile(Run& run, std::string_view nameField) {

@@ -230,7 +230,7 @@ FileStatus LineFile::closeFile(CallSite site) {
 }
 
 void LineFile::closeAtStop() {
-  if (isOpen()) closeInternal(CallSite::current());
+  if (isOpen()) closeInternal(run_.stopSite());
 }
 
 }  // namespace zim

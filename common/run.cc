@@ -46,7 +46,8 @@ void Run::fileClosed(FileControl* file) {
   }
 }
 
-void Run::stopRun() {
+void Run::stopRun(CallSite site) {
+  stopSite_ = site;
   // Each file leaves the table before it is closed, so a close that fails
   // (and ends the run again through abortRun) closes only the files left.
   for (auto& slot : open_) {
@@ -87,7 +88,7 @@ void Run::abortRun(std::string_view message, const CallSite& site) {
     size -= static_cast<std::size_t>(n);
   }
   returnCode_ = 99;
-  stopRun();
+  stopRun(site);
 }
 
 }  // namespace zim

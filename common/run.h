@@ -43,8 +43,12 @@ class Run {
   std::uint16_t returnCode() const { return returnCode_; }
   void setReturnCode(std::uint16_t code) { returnCode_ = code; }
 
-  // Normal end (or the end after a program's own fatal message).
-  [[noreturn]] void stopRun();
+  // Normal end (or the end after a program's own fatal message). A file
+  // that fails to close here ends the run with the fatal report located
+  // at `site`, the call of stopRun.
+  [[noreturn]] void stopRun(CallSite site = CallSite::current());
+  // Where the run is ending: the site that closeAtStop reports a failure at.
+  const CallSite& stopSite() const { return stopSite_; }
 
   // Fatal end: the report with `message`, located at `site`; exit code 99.
   [[noreturn]] void abortRun(std::string_view message, const CallSite& site);
@@ -65,6 +69,7 @@ class Run {
   Console console_;
   std::string programName_;
   std::uint16_t returnCode_ = 0;
+  CallSite stopSite_ = CallSite::current();
   std::array<FileControl*, kMaxOpenFiles> open_{};
 };
 

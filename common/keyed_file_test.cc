@@ -1,0 +1,269 @@
+#include "common/keyed_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "common/testing/expect_fatal.h"
+#include "common/testing/fault_platform.h"
+#include "common/testing/scratch_dir.h"
+
+namespace zim {
+namespace {
+
+constexpr char kProgram[] = "ZIMPREOR";
+constexpr std::size_t kLength = 829;  // the PRO store: key at 0, 8 bytes
+const char kStore[] = "ZIMPREOR.$T1[X]";
+
+class KeyedFileTest : public test::ScratchDir {
+ protected:
+  // A PRO store record: the key, then `body`, padded to 829 bytes.
+  static std::string record(std::string_view key, std::string_view body) {
+    std::string r(key);
+    r.resize(8, ' ');
+    r += body;
+    r.resize(kLength, '.');
+    return r;
+  }
+  // The record area of `file` after a read.
+  std::string area() const { return std::string(area_, kLength); }
+  void setKey(std::string_view key) {
+    std::string r = record(key, "");
+    std::copy(r.begin(), r.begin() + 8, area_);
+  }
+  // Every key from the position on, by readNext.
+  std::vector<std::string> keysFromPosition(KeyedFile& file) {
+    std::vector<std::string> keys;
+    while (file.readNext(area_) == FileStatus::ok()) {
+      keys.emplace_back(area_, 8);
+    }
+    EXPECT_EQ(file.status(), FileStatus::endOfData());
+    return keys;
+  }
+  // A new store holding a record for each key, closed.
+  void createStore(KeyedFile& file, const std::vector<std::string>& keys) {
+    EXPECT_EQ(file.openFile(OpenMode::kOutput), FileStatus::ok());
+    for (const std::string& key : keys) {
+      EXPECT_EQ(file.writeRecord(record(key, "first " + key).data()),
+                FileStatus::ok());
+    }
+    EXPECT_EQ(file.closeFile(), FileStatus::ok());
+  }
+
+  FaultPlatform platform_;
+  zim::Run run_{platform_, kProgram};
+  char area_[kLength] = {};
+};
+
+TEST_F(KeyedFileTest, ReadsInUnsignedKeyOrder) {
+  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+  createStore(store, {"MAIN", "B", "\x80HIGH", "A", "MAIN2", "Z", ""});
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1").size(), 7 * kLength);
+  EXPECT_EQ(store.boundName(), "ZIMPREOR.$T1");
+  store.openFile(OpenMode::kUpdate);
+  const std::vector<std::string> all = {"        ", "A       ", "B       ",
+                                        "MAIN    ", "MAIN2   ", "Z       ",
+                                        "\x80HIGH   "};
+  EXPECT_EQ(keysFromPosition(store), all);
+  EXPECT_EQ(store.readNext(area_), FileStatus::endOfData());
+  // Reopening restarts the scan from the lowest key.
+  store.closeFile();
+  store.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(store.readNext(area_), FileStatus::ok());
+  EXPECT_EQ(area(), record("", "first "));
+  EXPECT_EQ(store.lastLength(), kLength);
+}
+
+TEST_F(KeyedFileTest, DuplicateKeyKeepsTheFirstRecord) {
+  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+  store.openFile(OpenMode::kOutput);
+  EXPECT_EQ(store.writeRecord(record("MAIN", "first").data()),
+            FileStatus::ok());
+  EXPECT_EQ(store.writeRecord(record("MAIN", "second").data()),
+            FileStatus::duplicateKey());
+  store.closeFile();
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1"), record("MAIN", "first"));
+  store.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(store.writeRecord(record("MAIN", "third").data()),
+            FileStatus::duplicateKey());
+  setKey("MAIN");
+  EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
+  EXPECT_EQ(area(), record("MAIN", "first"));
+}
+
+TEST_F(KeyedFileTest, PositionRules) {
+  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+  createStore(store, {"A", "B", "C", "D", "E"});
+  store.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(store.readNext(area_), FileStatus::ok());  // A
+  EXPECT_EQ(store.readNext(area_), FileStatus::ok());  // B
+  // After readByKey of D the next record is E, whatever came before.
+  setKey("D");
+  EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
+  EXPECT_EQ(area(), record("D", "first D"));
+  EXPECT_EQ(keysFromPosition(store), std::vector<std::string>{"E       "});
+  // Back to B: C, D and E follow.
+  setKey("B");
+  store.readByKey(area_);
+  // A rewrite or a write does not move the position.
+  std::string changed = record("A", "changed");
+  EXPECT_EQ(store.rewriteRecord(changed.data()), FileStatus::ok());
+  EXPECT_EQ(store.writeRecord(record("BB", "new").data()), FileStatus::ok());
+  EXPECT_EQ(keysFromPosition(store),
+            (std::vector<std::string>{"BB      ", "C       ", "D       ",
+                                      "E       "}));
+  // Unknown keys.
+  setKey("NONE");
+  EXPECT_EQ(store.readByKey(area_), FileStatus::keyNotFound());
+  EXPECT_EQ(store.rewriteRecord(record("NONE", "x").data()),
+            FileStatus::keyNotFound());
+  setKey("A");
+  EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
+  EXPECT_EQ(area(), changed);
+  store.closeFile();
+}
+
+// The file on disk alone tells the records: another KeyedFile object, or a
+// store changed behind the index, reads what the file holds.
+TEST_F(KeyedFileTest, ReadsAStoreItDidNotWrite) {
+  {
+    KeyedFile writer(run_, Binding::literal(kStore), kLength, 0, 8);
+    createStore(writer, {"Q", "P"});
+  }
+  KeyedFile reader(run_, Binding::literal(kStore), kLength, 0, 8);
+  reader.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(keysFromPosition(reader),
+            (std::vector<std::string>{"P       ", "Q       "}));
+  EXPECT_EQ(reader.writeRecord(record("R", "").data()), FileStatus::ok());
+  reader.closeFile();
+  // A record added behind the store's back.
+  std::string bytes = readBytes("ZIMPREOR.$T1") + record("A", "outside");
+  writeBytes("ZIMPREOR.$T1", bytes);
+  reader.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(keysFromPosition(reader),
+            (std::vector<std::string>{"A       ", "P       ", "Q       ",
+                                      "R       "}));
+  reader.closeFile();
+}
+
+// Output replaces whatever has the work file's name, and never writes
+// through a symbolic link planted there.
+TEST_F(KeyedFileTest, OutputReplacesTheNameWithoutFollowingALink) {
+  writeBytes("victim", "precious");
+  ASSERT_EQ(::symlink("victim", "ZIMPREOR.$T1"), 0);
+  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+  createStore(store, {"A"});
+  EXPECT_EQ(readBytes("victim"), "precious");
+  struct stat st {};
+  ASSERT_EQ(::lstat("ZIMPREOR.$T1", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  // A second Output starts empty.
+  store.openFile(OpenMode::kOutput);
+  store.closeFile();
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1"), "");
+  store.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(store.readNext(area_), FileStatus::endOfData());
+}
+
+TEST_F(KeyedFileTest, KeyAtAnOffset) {
+  KeyedFile file(run_, Binding::literal("WORK.DAT"), 6, 2, 3);
+  file.openFile(OpenMode::kOutput);
+  EXPECT_EQ(file.writeRecord("aaZZZ1"), FileStatus::ok());
+  EXPECT_EQ(file.writeRecord("bbAAA2"), FileStatus::ok());
+  EXPECT_EQ(file.writeRecord("ccZZZ3"), FileStatus::duplicateKey());
+  file.closeFile();
+  file.openFile(OpenMode::kUpdate);
+  char r[6];
+  EXPECT_EQ(file.readNext(r), FileStatus::ok());
+  EXPECT_EQ(std::string(r, 6), "bbAAA2");
+  std::copy_n("..ZZZ.", 6, r);
+  EXPECT_EQ(file.readByKey(r), FileStatus::ok());
+  EXPECT_EQ(std::string(r, 6), "aaZZZ1");
+}
+
+using KeyedFileDeathTest = KeyedFileTest;
+
+TEST_F(KeyedFileDeathTest, FatalStatuses) {
+  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+  EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 92 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.openFile(OpenMode::kInput), kProgram, "BQ: File status 95 on <UNOPENED-FILE>");
+  KeyedFile badName(run_, Binding::literal("ZIMPREOR.$T1[Q1]"), kLength, 0, 8);
+  EXPECT_FATAL(badName.openFile(OpenMode::kOutput), kProgram, "BQ: File status 94 on <UNOPENED-FILE>");
+
+  store.openFile(OpenMode::kOutput);
+  EXPECT_FATAL(store.readNext(area_), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.readByKey(area_), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.rewriteRecord(area_), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+  const std::string r = record("A", "");
+  for (int error : {ENOSPC, EDQUOT, EFBIG}) {
+    platform_.failCall(Call::kPwrite, error);
+    EXPECT_FATAL(store.writeRecord(r.data()), kProgram, "BQ: File status 24 on ZIMPREOR.$T1");
+  }
+  platform_.failCall(Call::kPwrite, EIO);
+  EXPECT_FATAL(store.writeRecord(r.data()), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  platform_.clearFaults();
+  store.writeRecord(r.data());
+  store.closeFile();
+  EXPECT_FATAL(store.closeFile(), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.writeRecord(r.data()), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+
+  platform_.failCall(Call::kPread, EIO);
+  store.openFile(OpenMode::kUpdate);  // the index is kept: no read yet
+  EXPECT_FATAL(store.readNext(area_), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  platform_.clearFaults();
+  store.closeFile();
+
+  // A file whose size is no multiple of the record length.
+  writeBytes("ZIMPREOR.$T1", std::string(kLength + 1, 'x'));
+  EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 94 on ZIMPREOR.$T1");
+  for (int error : {EACCES, EMFILE}) {
+    platform_.failCall(Call::kOpen, error);
+    EXPECT_FATAL(store.openFile(OpenMode::kOutput), kProgram, "BQ: File status 91 on ZIMPREOR.$T1");
+  }
+  platform_.failCall(Call::kUnlink, EACCES);
+  EXPECT_FATAL(store.openFile(OpenMode::kOutput), kProgram, "BQ: File status 91 on ZIMPREOR.$T1");
+}
+
+class DeleteFileTest : public test::ScratchDir {
+ protected:
+  FaultPlatform platform_;
+  zim::Run run_{platform_, kProgram};
+};
+
+TEST_F(DeleteFileTest, ReturnCodes) {
+  writeBytes("ZIMPREOR.$T1", "x");
+  writeBytes("plain", "x");
+  run_.setReturnCode(7);
+  deleteFile(run_, std::string_view("ZIMPREOR.$T1 rest", 17));
+  EXPECT_EQ(run_.returnCode(), 0);
+  EXPECT_FALSE(std::filesystem::exists("ZIMPREOR.$T1"));
+  deleteFile(run_, std::string_view("ZIMPREOR.$T1", 12));
+  EXPECT_EQ(run_.returnCode(), 2);
+  deleteFile(run_, std::string_view("nodir/file\0junk", 15));
+  EXPECT_EQ(run_.returnCode(), 3);
+  deleteFile(run_, "plain/file");
+  EXPECT_EQ(run_.returnCode(), 3);
+  deleteFile(run_, std::string_view("plain\0", 6));
+  EXPECT_EQ(run_.returnCode(), 0);
+  ::mkdir("adir", 0777);
+  deleteFile(run_, "adir");
+  EXPECT_EQ(run_.returnCode(), 5);
+  writeBytes("kept", "x");
+  for (int error : {EACCES, EPERM, EBUSY}) {
+    platform_.failCall(Call::kUnlink, error);
+    deleteFile(run_, "kept");
+    EXPECT_EQ(run_.returnCode(), 5) << error;
+  }
+  platform_.failCall(Call::kUnlink, ENOTDIR);
+  deleteFile(run_, "kept");
+  EXPECT_EQ(run_.returnCode(), 3);
+  EXPECT_TRUE(std::filesystem::exists("kept"));
+}
+
+}  // namespace
+}  // namespace zim

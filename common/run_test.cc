@@ -1,0 +1,93 @@
+#include "common/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/keyed_file.h"
+#include "common/line_file.h"
+#include "common/testing/expect_fatal.h"
+#include "common/testing/fault_platform.h"
+#include "common/testing/scratch_dir.h"
+
+namespace zim {
+namespace {
+
+class RunDeathTest : public test::ScratchDir {
+ protected:
+  FaultPlatform platform_;
+  zim::Run run_{platform_, "ZIMREEXE"};
+};
+
+TEST_F(RunDeathTest, FatalReportBytes) {
+  const CallSite site = CallSite::current();
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "%04X", callSiteCode(site));
+  EXPECT_EQ(run_.fatalReport("BQ: File status 92 on <UNOPENED-FILE>", site),
+            std::string("\r\n\nBQ: File status 92 on <UNOPENED-FILE>\r\n"
+                        "Error detected at offset ") +
+                hex + " in segment 00 of program ZIMREEXE\r\n");
+  EXPECT_FATAL(run_.abortRun("ANY MESSAGE", CallSite::current()), "ZIMREEXE", "ANY MESSAGE");
+  // Standard error that cannot be written does not change the end.
+  platform_.limitWrites(1);
+  EXPECT_FATAL(run_.abortRun("SHORT WRITES", CallSite::current()), "ZIMREEXE", "SHORT WRITES");
+}
+
+// The code is fixed for a call site and tells different sites apart.
+TEST(CallSiteCodeTest, FixedForEachSite) {
+  auto here = [](CallSite site = CallSite::current()) { return site; };
+  const CallSite a = here();
+  const CallSite b = here();
+  EXPECT_EQ(callSiteCode(a),
+            callSiteCode(CallSite::current(a.file_name(), a.line())));
+  EXPECT_NE(callSiteCode(a), callSiteCode(b));
+  EXPECT_EQ(a.line() + 1, b.line());
+}
+
+TEST_F(RunDeathTest, StopRunExitsWithTheLowBitsOfReturnCode) {
+  EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(0), "^$");
+  run_.setReturnCode(16);
+  EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(16), "^$");
+  run_.setReturnCode(0x140);
+  EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(0x40), "^$");
+}
+
+// The end of a run closes what is still open: an output LineFile gets its
+// Ctrl-Z, on a normal end and on a fatal one.
+TEST_F(RunDeathTest, EndOfRunClosesOpenFiles) {
+  writeBytes("IN.CFG", "A\r\n");
+  platform_.setEnv("DDIN", "IN.CFG");
+  // Each end runs in a child of its own, over files opened for it alone
+  // (a child shares the parent's open files).
+  for (int end = 0; end < 3; ++end) {
+    SCOPED_TRACE(end);
+    const std::string name = "OUT" + std::to_string(end) + ".CFG";
+    platform_.setEnv("DDOUT", name);
+    LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+    LineFile out(run_, Binding::environment("UT-S-DDOUT"), 16);
+    KeyedFile store(run_, Binding::literal("ZIMPREOR.$T1[X]"), 10, 0, 8);
+    in.openFile(OpenMode::kInput);
+    out.openFile(OpenMode::kOutput);
+    store.openFile(OpenMode::kOutput);
+    out.writeRecord("ONE");
+    out.writeRecord("TWO");
+    if (end == 0) {
+      EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(0), "^$");
+      EXPECT_EQ(readBytes(name), "ONE\r\nTWO\r\x1A");
+    } else if (end == 1) {
+      platform_.failCall(Call::kRead, EIO);
+      EXPECT_FATAL(in.readNext(), "ZIMREEXE", "BQ: File status 97 on IN.CFG");
+      EXPECT_EQ(readBytes(name), "ONE\r\nTWO\r\x1A");
+    } else {
+      // A full disk found while the run ends is a fatal end, not a normal
+      // one, located at the call of stopRun.
+      platform_.failCall(Call::kWrite, ENOSPC);
+      EXPECT_FATAL(run_.stopRun(), "ZIMREEXE", ("BQ: File status 34 on " + name));
+    }
+    platform_.clearFaults();
+  }
+}
+
+}  // namespace
+}  // namespace zim
