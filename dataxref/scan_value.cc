@@ -15,8 +15,15 @@ constexpr std::array<std::string_view, 7> kSpecialNames = {
     "RSP$",  "MDL$",
 };
 
-// The operators and brackets that separate the operands of an expression.
-constexpr std::string_view kOperators = "(),+-*/^=<>";
+// The operators and brackets that separate the operands of an expression,
+// as a table over all byte values.
+constexpr std::array<bool, 256> kIsOperator = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("(),+-*/^=<>")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
 
 // Replaces every `from` in `text` by `to` (of the same length), scanning
 // from the left and going on after each replacement, so that occurrences
@@ -105,7 +112,7 @@ void prepareExpression(std::span<char> value) {
   // Every operator becomes a blank; a blank is no operator, so one pass
   // over the set does what one pass per operator would.
   for (char& c : value) {
-    if (kOperators.find(c) != std::string_view::npos) c = ' ';
+    if (kIsOperator[static_cast<unsigned char>(c)]) c = ' ';
   }
   replaceAll(value, "MM&DD&YY", "MM/DD/YY");
   replaceAll(value, "RSP&", "RSP$");

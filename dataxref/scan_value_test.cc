@@ -38,13 +38,18 @@ std::string words(int from, int to) {
   std::string text;
   for (int i = from; i <= to; ++i) {
     if (!text.empty()) text += ' ';
-    text += "W" + std::to_string(i);
+    text += 'W';
+    text += std::to_string(i);
   }
   return text;
 }
 
 TEST(ScanValue, FindsNamesByTheTokenRules) {
-  const std::string longToken = "%" + std::string(254, 'A') + "-XYZ";
+  std::string longToken(255, 'A');
+  longToken[0] = '%';
+  longToken += "-XYZ";
+  std::string leadingBlank(1, ' ');
+  leadingBlank += words(1, 45);
   const std::vector<ScanCase> cases = {
       {"plain word passed over, percent marks", "TOTAL %AMT", false, false,
        "AMT"},
@@ -78,7 +83,7 @@ TEST(ScanValue, FindsNamesByTheTokenRules) {
       {"all blank", "     ", true, false, ""},
       {"empty", "", true, false, ""},
       {"40 tokens at most", words(1, 45), true, false, words(1, 40)},
-      {"leading blank is an empty first token", " " + words(1, 45), true,
+      {"leading blank is an empty first token", leadingBlank, true,
        false, words(1, 39)},
       {"token cut after 255, the rest lost", longToken + " %B", false, false,
        "AAAAAAAA B"},

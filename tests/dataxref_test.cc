@@ -180,6 +180,30 @@ TEST(DataXref, ReadsAPipe) {
                            line("   1 CUST") + kFinalLine);
 }
 
+TEST(DataXref, ContinuationStartingAPageRepeatsTheName) {
+  // 393 users of X: the first page holds X's first line and 55
+  // continuation lines (392 users); the line of the 393rd starts page 2
+  // after a blank line and shows the name again, but not the number.
+  std::vector<std::string> lines = {"ENTDIN: X"};
+  std::vector<std::string> users;
+  for (int i = 1; i <= 393; ++i) {
+    char user[16];
+    std::snprintf(user, sizeof user, "P%03d", i);
+    users.push_back(user);
+    lines.push_back(std::string("ENTPRN: ") + user);
+    lines.push_back("ENTODN: X");
+  }
+  std::string expected = header(true, " 1", kProname) + kBlankLine;
+  for (std::size_t first = 0; first < 392; first += 7) {
+    std::string text = first == 0 ? "   1 X         " : std::string(15, ' ');
+    for (std::size_t k = first; k < first + 7; ++k) text += users[k] + "     ";
+    expected += line(text);
+  }
+  expected += header(false, " 2", kProname) + kBlankLine +
+              line("     X         P393") + kFinalLine;
+  expectReport(runXref(cfg(lines)), expected);
+}
+
 // `count` data items I00001... defined one after another and used by no
 // one: one-line items, 29 to a page, numbered modulo 10000.
 std::string onePageItemReport(int count) {
