@@ -5,11 +5,12 @@
 // they were released (the sort is stable).
 //
 // Calling order: startSort; releaseRecord per record; endInputPhase;
-// returnRecord until "10" (or fewer); endSort. Records are held in memory
-// while they fit the memory budget and otherwise go through the work file,
-// created in the current directory under the SortFile's literal name only
-// when the first run is written, and deleted by endSort and before the
-// report of any sort failure.
+// returnRecord until "10" (or fewer); endSort. A call out of that order
+// ends the run with status "95". Records are held in memory while they fit
+// the memory budget and otherwise go through the work file, created in the
+// current directory under the SortFile's literal name only when the first
+// run is written, and deleted by endSort and before the report of any sort
+// failure. The sort never holds more than its budget.
 //
 // Every failure ends the run with the fatal report and exit code 99:
 // "BQ: Out of memory in SORT/MERGE", "BQ: SORT/MERGE capacity exceeded",
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "common/file_control.h"
+#include "common/sort_key.h"
 
 namespace zim {
 
@@ -56,14 +58,37 @@ class SortFile : public FileControl {
   // K, M or G suffix) when it is well formed, else a quarter of the
   // machine's physical memory.
   static std::size_t memoryBudget(Platform& platform);
+  // The least budget with which a sort of records up to `maxLength` bytes
+  // can start: its control data, one work-file buffer and three merge
+  // buffers.
+  static std::size_t minimumBudget(std::size_t maxLength);
+
+  // What the last sort did: the runs it wrote to the work file and the
+  // merges it needed before the final one.
+  struct Statistics {
+    std::size_t runs = 0;
+    std::size_t merges = 0;
+  };
+  Statistics statistics() const { return statistics_; }
 
   void closeAtStop() override;
 
  private:
+  enum class State { kIdle, kInput, kOutput };
+
+  [[noreturn]] void failSort(std::string_view message, const CallSite& site);
+  [[noreturn]] void failError(SortError error, const CallSite& site);
+  void requireState(State state, const CallSite& site);
+  void spill(const CallSite& site);
+  void mergeDown(const CallSite& site);
+  void deliver(const char* record, std::uint16_t length, const CallSite& site);
+
   std::string_view workName_;
   std::size_t minLength_;
   std::size_t maxLength_;
   std::unique_ptr<char[]> area_;
+  State state_ = State::kIdle;
+  Statistics statistics_;
   std::unique_ptr<SortEngine> engine_;
 };
 

@@ -1,0 +1,450 @@
+#include "common/sort_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/testing/fault_platform.h"
+
+namespace zim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kWorkName[] = "ZIMREORG.TMP";
+
+// Every test runs in an empty directory of its own, since the work file
+// is created in the current directory.
+class SortFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::string pattern =
+        (fs::temp_directory_path() / "sort_file_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      found.push_back(e.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fs::path home_;
+  fs::path dir_;
+};
+
+void release(SortFile& sort, std::string_view record) {
+  std::memcpy(sort.area(), record.data(), record.size());
+  sort.releaseRecord(record.size());
+}
+
+std::vector<std::string> drain(SortFile& sort) {
+  std::vector<std::string> out;
+  while (sort.returnRecord().isOk()) out.emplace_back(sort.record());
+  EXPECT_EQ(sort.status(), FileStatus::endOfData());
+  return out;
+}
+
+std::vector<std::string> sortAll(SortFile& sort, std::size_t keyOffset,
+                                 std::size_t keyLength,
+                                 const std::vector<std::string>& records) {
+  sort.startSort(keyOffset, keyLength);
+  for (const std::string& r : records) release(sort, r);
+  sort.endInputPhase();
+  std::vector<std::string> out = drain(sort);
+  sort.endSort();
+  return out;
+}
+
+// The records filled to the key span and stably ordered by their keys.
+std::vector<std::string> reference(std::vector<std::string> records,
+                                   std::size_t keyOffset,
+                                   std::size_t keyLength) {
+  for (std::string& r : records) {
+    if (r.size() < keyOffset + keyLength) r.resize(keyOffset + keyLength, ' ');
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const std::string& a, const std::string& b) {
+                     return std::memcmp(a.data() + keyOffset,
+                                        b.data() + keyOffset, keyLength) < 0;
+                   });
+  return records;
+}
+
+TEST_F(SortFileTest, NoRecordGivesEndOfDataAgainAndAgain) {
+  FaultPlatform platform;
+  zim::Run run(platform, "ZIMPPATH");
+  SortFile sort(run, kWorkName, 20, 20);
+  sort.startSort(0, 20);
+  sort.endInputPhase();
+  std::memset(sort.area(), 'q', 20);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sort.returnRecord(), FileStatus::endOfData());
+    EXPECT_EQ(std::string(sort.area(), 20), std::string(20, 'q'));
+  }
+  sort.endSort();
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SortFileTest, KeysCompareAsUnsignedBytes) {
+  FaultPlatform platform;
+  zim::Run run(platform, "ZIMXREXE");
+  SortFile sort(run, kWorkName, 3, 3);
+  // Released in descending order of the bytes.
+  std::vector<std::string> records = {"\xff" "aa", "\x80" "aa", "zaa", "aaa",
+                                      "Zaa", "Aaa", "9aa", "0aa", " aa"};
+  std::vector<std::string> expected(records.rbegin(), records.rend());
+  EXPECT_EQ(sortAll(sort, 0, 3, records), expected);
+}
+
+TEST_F(SortFileTest, ShortRecordIsFilledToKeySpanInAreaToo) {
+  FaultPlatform platform;
+  zim::Run run(platform, "ZIMXREXE");
+  SortFile sort(run, kWorkName, 21, 21);
+  sort.startSort(0, 21);
+  std::memset(sort.area(), 'x', 21);
+  std::memcpy(sort.area(), "ABC", 3);
+  sort.releaseRecord(3);
+  EXPECT_EQ(std::string(sort.area(), 21), "ABC" + std::string(18, ' '));
+  release(sort, "AB");
+  sort.endInputPhase();
+  ASSERT_EQ(sort.returnRecord(), FileStatus::ok());
+  EXPECT_EQ(sort.lastLength(), 21);
+  EXPECT_EQ(sort.record(), "AB" + std::string(19, ' '));
+  ASSERT_EQ(sort.returnRecord(), FileStatus::ok());
+  EXPECT_EQ(sort.record(), "ABC" + std::string(18, ' '));
+  sort.endSort();
+}
+
+TEST_F(SortFileTest, ReturnFillsToMinimumLengthAndKeepsTheRest) {
+  FaultPlatform platform;
+  zim::Run run(platform, "ZIMAREOR");
+  SortFile sort(run, kWorkName, 34, 60);
+  sort.startSort(4, 13);
+  release(sort, std::string(17, 'k') + "short");
+  sort.endInputPhase();
+  std::memset(sort.area(), '#', 60);
+  ASSERT_EQ(sort.returnRecord(), FileStatus::ok());
+  EXPECT_EQ(sort.lastLength(), 22);
+  EXPECT_EQ(std::string(sort.area(), 60), std::string(17, 'k') + "short" +
+                                              std::string(12, ' ') +
+                                              std::string(26, '#'));
+  std::memset(sort.area(), '*', 60);
+  EXPECT_EQ(sort.returnRecord(), FileStatus::endOfData());
+  EXPECT_EQ(sort.returnRecord(), FileStatus::endOfData());
+  EXPECT_EQ(std::string(sort.area(), 60), std::string(60, '*'));
+  sort.endSort();
+}
+
+// Random records of random lengths with keys drawn from a small alphabet,
+// so that many keys are equal; the rest of a record is its release number,
+// so that any change in the order of equal keys shows.
+std::vector<std::string> randomRecords(std::size_t count, std::size_t maxLength,
+                                       std::size_t keyOffset,
+                                       std::size_t keyLength,
+                                       unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t length = random() % (maxLength + 1);
+    std::string r(length, ' ');
+    for (std::size_t j = 0; j < length; ++j) {
+      bool key = j >= keyOffset && j < keyOffset + keyLength;
+      r[j] = key ? "A a\x90"[random() % 4] : char('0' + random() % 10);
+    }
+    std::string number = std::to_string(i);
+    if (length > keyOffset + keyLength + number.size()) {
+      r.replace(length - number.size(), number.size(), number);
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+struct SpillCase {
+  const char* name;
+  std::size_t keyOffset;
+  std::size_t keyLength;
+  std::size_t maxLength;
+  std::size_t count;
+  std::size_t extraBudget;  // above the least budget; 0 for the default
+  bool spills;
+  bool mergesBeforeFinal;
+};
+
+TEST_F(SortFileTest, EqualsStableInMemorySortAtEveryBudget) {
+  const SpillCase cases[] = {
+      {"in memory", 3, 6, 300, 5000, 0, false, false},
+      {"long key in memory", 2, 21, 300, 5000, 0, false, false},
+      {"few runs", 3, 6, 300, 5000, 300000, true, false},
+      {"many runs, one merge", 3, 6, 300, 20000, 280000, true, false},
+      {"long key, several merge passes", 2, 21, 300, 8000, 0x100, true,
+       true},
+      {"several merge passes", 3, 6, 2000, 2000, 0x100, true, true},
+  };
+  for (const SpillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlatform platform;
+    if (c.extraBudget != 0) {
+      platform.setEnv("ZIMSORT_MEMORY",
+                      std::to_string(SortFile::minimumBudget(c.maxLength) +
+                                     c.extraBudget));
+    }
+    zim::Run run(platform, "ZIMREEXE");
+    SortFile sort(run, kWorkName, 0, c.maxLength);
+    std::vector<std::string> records =
+        randomRecords(c.count, c.maxLength, c.keyOffset, c.keyLength, 7);
+    std::vector<std::string> expected =
+        reference(records, c.keyOffset, c.keyLength);
+    EXPECT_EQ(sortAll(sort, c.keyOffset, c.keyLength, records), expected);
+    EXPECT_EQ(sort.statistics().runs > 0, c.spills);
+    EXPECT_EQ(sort.statistics().merges > 0, c.mergesBeforeFinal);
+    EXPECT_TRUE(names().empty());
+  }
+}
+
+TEST_F(SortFileTest, PresortedAndDescendingInputThroughWorkFile) {
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    FaultPlatform platform;
+    platform.setEnv("ZIMSORT_MEMORY",
+                    std::to_string(SortFile::minimumBudget(40) + 8192));
+    zim::Run run(platform, "ZIMPPATH");
+    SortFile sort(run, kWorkName, 20, 40);
+    std::vector<std::string> records;
+    for (int i = 0; i < 10000; ++i) {
+      char key[21];
+      std::snprintf(key, sizeof key, "%020d", descending ? 10000 - i : i);
+      records.emplace_back(key);
+    }
+    std::vector<std::string> expected = reference(records, 0, 20);
+    EXPECT_EQ(sortAll(sort, 0, 20, records), expected);
+    EXPECT_GT(sort.statistics().runs, 1u);
+  }
+}
+
+TEST_F(SortFileTest, WorkFileLivesOnlyWhileSortHoldsTooMuch) {
+  FaultPlatform platform;
+  platform.setEnv("ZIMSORT_MEMORY", "200K");
+  zim::Run run(platform, "ZIMPREOR");
+  SortFile sort(run, "ZIMPREOR.$S1", 31, 200);
+  std::vector<std::string> records = randomRecords(6000, 200, 4, 10, 3);
+  sort.startSort(4, 10);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    release(sort, records[i]);
+    if (i == 0) {
+      EXPECT_TRUE(names().empty());
+    }
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"ZIMPREOR.$S1"});
+  sort.endInputPhase();
+  std::vector<std::string> expected = reference(records, 4, 10);
+  // The output side stops early: what it took is the start of the order.
+  for (std::size_t i = 0; i < 100; ++i) {
+    ASSERT_EQ(sort.returnRecord(), FileStatus::ok());
+    ASSERT_EQ(sort.record(), expected[i]);
+  }
+  sort.endSort();
+  EXPECT_TRUE(names().empty());
+  // A new sort may start and uses the work file again.
+  EXPECT_EQ(sortAll(sort, 4, 10, records), expected);
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SortFileTest, ReplacesFileOrLinkOfTheWorkName) {
+  std::ofstream("target") << "keep me";
+  std::ofstream(kWorkName) << "old";
+  fs::create_symlink("target", "link");
+  for (bool link : {false, true}) {
+    if (link) {
+      fs::remove(kWorkName);
+      fs::rename("link", kWorkName);
+    }
+    FaultPlatform platform;
+    platform.setEnv("ZIMSORT_MEMORY", "200K");
+    zim::Run run(platform, "ZIMREEXE");
+    SortFile sort(run, kWorkName, 28, 300);
+    std::vector<std::string> records = randomRecords(3000, 300, 4, 15, 5);
+    sort.startSort(4, 15);
+    for (const std::string& r : records) release(sort, r);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kWorkName)));
+    sort.endInputPhase();
+    EXPECT_EQ(drain(sort), reference(records, 4, 15));
+    sort.endSort();
+    std::vector<std::string> left = {"target"};
+    if (!link) left.insert(left.begin(), "link");
+    EXPECT_EQ(names(), left);
+  }
+  std::ifstream in("target");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "keep me");
+}
+
+TEST(SortMemoryBudgetTest, EnvironmentOverridesQuarterOfPhysicalMemory) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    std::size_t budget;
+  };
+  const std::size_t quarter = std::size_t{1} << 30;
+  const Case cases[] = {
+      {nullptr, quarter},       {"123456", 123456},
+      {"64K", 64u << 10},       {"3M", 3u << 20},
+      {"2G", std::size_t{2} << 30}, {"5m", 5u << 20},
+      {"", quarter},            {"12X", quarter},
+      {"K", quarter},           {" 12", quarter},
+      {"12 ", quarter},         {"1MB", quarter},
+      {"-5", quarter},          {"99999999999999999999999", quarter},
+      {"99999999999999G", quarter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
+    FaultPlatform platform;
+    platform.setPhysicalMemory(std::uint64_t{4} << 30);
+    if (c.value != nullptr) platform.setEnv("ZIMSORT_MEMORY", c.value);
+    EXPECT_EQ(SortFile::memoryBudget(platform), c.budget);
+  }
+}
+
+// The fatal report exactly as standard error shows it, as a regular
+// expression that matches nothing else.
+std::string exactly(const std::string& text) {
+  std::string pattern = "^";
+  for (char ch : text) {
+    if (std::strchr(".[]{}()\\*+?^$|", ch) != nullptr) pattern += '\\';
+    pattern += ch;
+  }
+  return pattern + "$";
+}
+
+using SortFileDeathTest = SortFileTest;
+
+// Sorts `count` records of `length` bytes (keys from the record number)
+// into a sort of the given budget; `site` is where each call is made.
+void releaseMany(SortFile& sort, std::size_t count, std::size_t length,
+                 const CallSite& site) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memset(sort.area(), 'r', length);
+    std::snprintf(sort.area(), 11, "%010zu", count - i);
+    sort.releaseRecord(length, site);
+  }
+}
+
+TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
+  struct Case {
+    const char* name;
+    const char* budget;
+    Call call;
+    int error;
+    long writeLimit;
+    std::size_t count;
+    std::size_t length;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"budget too small", "1K", Call::kStat, 0, 0, 1, 40,
+       "BQ: Out of memory in SORT/MERGE"},
+      {"disk full", "200K", Call::kPwrite, ENOSPC, 0, 5000, 40,
+       "BQ: Error writing SORT/MERGE file"},
+      {"short write", "200K", Call::kStat, 0, 4096, 5000, 40,
+       "BQ: Error writing SORT/MERGE file"},
+      {"access denied", "200K", Call::kOpen, EACCES, 0, 5000, 40,
+       "Error status 91 creating SORT/MERGE file"},
+      {"more than 4096 blocks", "200K", Call::kStat, 0, 0, 4097, 8000,
+       "BQ: SORT/MERGE capacity exceeded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlatform platform;
+    platform.setEnv("ZIMSORT_MEMORY", c.budget);
+    if (c.error != 0) platform.failCall(c.call, c.error);
+    if (c.writeLimit != 0) platform.limitWrites(c.writeLimit);
+    zim::Run run(platform, "ZIMREEXE");
+    SortFile sort(run, kWorkName, 0, 8000);
+    CallSite site = CallSite::current();
+    EXPECT_EXIT(
+        {
+          sort.startSort(0, 10, site);
+          releaseMany(sort, c.count, c.length, site);
+          sort.endInputPhase(site);
+        },
+        ::testing::ExitedWithCode(99),
+        exactly(run.fatalReport(c.message, site)));
+    EXPECT_TRUE(names().empty());
+  }
+}
+
+TEST_F(SortFileDeathTest, TinyPhysicalMemoryIsOutOfMemory) {
+  FaultPlatform platform;
+  platform.setPhysicalMemory(64 << 10);
+  zim::Run run(platform, "ZIMPPATH");
+  SortFile sort(run, kWorkName, 20, 20);
+  CallSite site = CallSite::current();
+  EXPECT_EXIT(sort.startSort(0, 20, site), ::testing::ExitedWithCode(99),
+              exactly(run.fatalReport("BQ: Out of memory in SORT/MERGE",
+                                      site)));
+}
+
+TEST_F(SortFileDeathTest, DirectoryInPlaceOfWorkFile) {
+  fs::create_directory(kWorkName);
+  FaultPlatform platform;
+  platform.setEnv("ZIMSORT_MEMORY", "200K");
+  zim::Run run(platform, "ZIMXREXE");
+  SortFile sort(run, kWorkName, 21, 21);
+  sort.startSort(0, 21);
+  CallSite site = CallSite::current();
+  EXPECT_EXIT(releaseMany(sort, 20000, 21, site),
+              ::testing::ExitedWithCode(99),
+              exactly(run.fatalReport(
+                  "Error status 97 creating SORT/MERGE file", site)));
+  EXPECT_TRUE(fs::is_directory(kWorkName));
+}
+
+TEST_F(SortFileDeathTest, ReadErrorOfTheWorkFileIsFatal) {
+  FaultPlatform platform;
+  platform.setEnv("ZIMSORT_MEMORY", "200K");
+  platform.failCall(Call::kPread, EIO);
+  zim::Run run(platform, "ZIMXREXE");
+  SortFile sort(run, kWorkName, 21, 21);
+  sort.startSort(0, 21);
+  CallSite site = CallSite::current();
+  releaseMany(sort, 20000, 21, site);
+  EXPECT_EXIT(sort.endInputPhase(site), ::testing::ExitedWithCode(99),
+              exactly(run.fatalReport("BQ: File status 97 on ZIMREORG.TMP",
+                                      site)));
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(SortFileDeathTest, CallOutOfOrderIsWrongMode) {
+  FaultPlatform platform;
+  zim::Run run(platform, "ZIMPPATH");
+  SortFile sort(run, kWorkName, 20, 20);
+  CallSite site = CallSite::current();
+  EXPECT_EXIT(sort.returnRecord(site), ::testing::ExitedWithCode(99),
+              exactly(run.fatalReport(
+                  "BQ: File status 95 on <UNOPENED-FILE>", site)));
+  sort.startSort(0, 20);
+  EXPECT_EXIT(sort.releaseRecord(21, site), ::testing::ExitedWithCode(99),
+              exactly(run.fatalReport(
+                  "BQ: File status 95 on <UNOPENED-FILE>", site)));
+}
+
+}  // namespace
+}  // namespace zim

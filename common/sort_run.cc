@@ -1,0 +1,79 @@
+#include "common/sort_run.h"
+
+#include <cstring>
+
+namespace zim {
+
+SortError RunWriter::add(const char* record, std::uint16_t length) {
+  if (used_ + 2 + length > file_.blockSize()) {
+    if (SortError e = flush(); e != SortError::kNone) return e;
+  }
+  std::memcpy(buffer_ + used_, &length, 2);
+  std::memcpy(buffer_ + used_ + 2, record, length);
+  used_ += 2 + std::size_t{length};
+  return SortError::kNone;
+}
+
+SortError RunWriter::flush() {
+  std::uint32_t used = static_cast<std::uint32_t>(used_);
+  std::memcpy(buffer_, &used, kHeader);
+  // The unused tail is cleared so that no stale bytes reach the disk.
+  std::memset(buffer_ + used_, 0, file_.blockSize() - used_);
+  std::uint16_t block;
+  if (SortError e = file_.writeBlock(buffer_, &block); e != SortError::kNone) {
+    return e;
+  }
+  if (run_.first == SortWorkFile::kNoBlock) {
+    run_.first = block;
+  } else {
+    file_.link(run_.last, block);
+  }
+  run_.last = block;
+  used_ = kHeader;
+  return SortError::kNone;
+}
+
+SortError RunWriter::finish(SortRun* run) {
+  if (used_ > kHeader) {
+    if (SortError e = flush(); e != SortError::kNone) return e;
+  }
+  *run = run_;
+  run_ = SortRun{};
+  return SortError::kNone;
+}
+
+SortError RunReader::open(SortWorkFile& file, SortRun run, char* buffer) {
+  file_ = &file;
+  buffer_ = buffer;
+  record_ = nullptr;
+  if (run.first == SortWorkFile::kNoBlock) return SortError::kNone;
+  return load(run.first);
+}
+
+SortError RunReader::load(std::uint16_t block) {
+  nextBlock_ = file_->next(block);
+  if (SortError e = file_->readBlock(block, buffer_); e != SortError::kNone) {
+    return e;
+  }
+  std::uint32_t used;
+  std::memcpy(&used, buffer_, RunWriter::kHeader);
+  end_ = used < file_->blockSize() ? used : file_->blockSize();
+  position_ = RunWriter::kHeader;
+  return advance();
+}
+
+SortError RunReader::advance() {
+  if (position_ >= end_) {
+    if (nextBlock_ == SortWorkFile::kNoBlock) {
+      record_ = nullptr;
+      return SortError::kNone;
+    }
+    return load(nextBlock_);
+  }
+  std::memcpy(&length_, buffer_ + position_, 2);
+  record_ = buffer_ + position_ + 2;
+  position_ += 2 + std::size_t{length_};
+  return SortError::kNone;
+}
+
+}  // namespace zim
