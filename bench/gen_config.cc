@@ -111,7 +111,7 @@ struct Stats {
   std::uint64_t reorgSortBytes = 0;     // SortEntry bytes of ZIMAREOR
   std::uint64_t itemSortBytes = 0;      // ItemEntry bytes of ZIMREEXE
   std::uint64_t pathRecords = 0;        // PathRecords of ZIMPPATH
-  std::uint64_t xrefRecordsBound = 0;   // upper bound of XrefRecords
+  std::uint64_t xrefRecords = 0;        // XrefRecords of ZIMXREXE
   std::uint64_t pros = 0;
   std::uint64_t orphans = 0;
   std::uint64_t errorPros = 0;
@@ -121,17 +121,66 @@ struct Stats {
   std::uint64_t chainDepth = 0;
 };
 
-// Counts the blank-separated tokens of a value, as far as a scan that
-// stops after 40 tokens would look.
-std::uint64_t tokenCount(std::string_view value) {
-  std::uint64_t count = 0;
-  bool inToken = false;
-  for (char c : value) {
-    bool blank = c == ' ' || c == '\t' || c == '~';
-    if (!blank && !inToken) ++count;
-    inToken = !blank;
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
   }
-  return std::min<std::uint64_t>(count == 0 ? 1 : count, 40);
+}
+
+// How many names the cross-reference report takes out of a value: the
+// tokens between blanks (40 at most), their markers made blanks, the first
+// two words of each. Outside expressions (`expression` false) only tokens
+// with a marker count; special names always do.
+std::uint64_t namesInValue(std::string value, bool expression) {
+  if (value.size() > 1032) value.resize(1032);
+  if (expression) {
+    replaceAll(value, "MM/DD/YY", "MM&DD&YY");
+    replaceAll(value, "RSP$", "RSP&");
+    replaceAll(value, "MDL$", "MDL&");
+    replaceAll(value, "$(", "? ");
+    for (char op : std::string_view("(),+-*/^=<>")) {
+      std::replace(value.begin(), value.end(), op, ' ');
+    }
+    replaceAll(value, "MM&DD&YY", "MM/DD/YY");
+    replaceAll(value, "RSP&", "RSP$");
+    replaceAll(value, "MDL&", "MDL$");
+  }
+  std::replace(value.begin(), value.end(), '~', ' ');
+  std::vector<std::string> tokens;
+  std::size_t at = 0;
+  while (tokens.size() < 40) {
+    if (value.find_first_not_of(' ', at) == std::string::npos) break;
+    std::size_t end = value.find(' ', at);
+    if (end == std::string::npos) end = value.size();
+    tokens.push_back(value.substr(at, std::min<std::size_t>(end - at, 255)));
+    at = value.find_first_not_of(' ', end);
+    if (at == std::string::npos) break;
+  }
+  std::uint64_t names = 0;
+  for (const std::string& token : tokens) {
+    std::string work = token;
+    for (char& c : work) {
+      if (c == '=' || c == '-' || c == '%') c = ' ';
+    }
+    for (char& c : work) {
+      if (c != '0') break;
+      c = ' ';
+    }
+    bool special = std::find(kSpecialNames.begin(), kSpecialNames.end(),
+                             work) != kSpecialNames.end() ||
+                   work == "\x87\x87";
+    if (!special) {
+      std::replace(work.begin(), work.end(), '$', ' ');
+      if (!expression && work == token) continue;
+    }
+    std::size_t blank = work.find(' ');
+    if (blank != 0 && !work.empty()) ++names;  // the first word
+    if (blank == std::string::npos) continue;
+    std::size_t second = work.find_first_not_of(' ', blank);
+    if (second != std::string::npos) ++names;  // the second word
+  }
+  return names;
 }
 
 class Writer {
@@ -143,7 +192,8 @@ class Writer {
     std::fwrite("\r\n", 1, 2, out_);
     ++stats_.records;
     stats_.bytes += text.size() + 2;
-    std::uint64_t length = expandedLength(text);
+    std::string expanded = expand(text);
+    std::uint64_t length = expanded.size();
     std::uint64_t kept = std::min<std::uint64_t>(length, 2048);
     stats_.reorgSortBytes += (kept > 16 ? kept - 16 : 0) + 33;
     stats_.itemSortBytes += (kept > 8 ? kept - 8 : 0) + 27;
@@ -152,30 +202,40 @@ class Writer {
         tag == "INIPRO: " || tag == "PRIPRO: ") {
       ++stats_.pathRecords;
     }
-    if (tag == "ENTDIN: ") stats_.xrefRecordsBound += 3;
-    if (tag == "ENTODN: ") stats_.xrefRecordsBound += 1;
+    // The cross-reference report's records, and the section that decides
+    // whether plain words of a text count.
+    if (tag == "ENTDIN: " || tag == "ENTPRN: ") expression_ = false;
+    if (tag == "ENTDBN: ") expression_ = false;
+    if (tag == "ENTDIN: ") stats_.xrefRecords += 3;
+    if (tag == "ENTODN: ") stats_.xrefRecords += 1;
+    if (tag == "ENTXPR: ") expression_ = true;
     if (tag == "ENTDBR: " || tag == "ENTXPR: " || tag == "DSPOUT: " ||
         tag == "LOPOUT: ") {
-      // Operators split an expression further; two names per token at most.
-      std::string_view value = text.size() > 8 ? text.substr(8) : "";
-      std::uint64_t tokens = tokenCount(value);
-      if (tag == "ENTXPR: ") tokens = std::min<std::uint64_t>(40, value.size());
-      stats_.xrefRecordsBound += 2 * tokens;
+      std::string value = expanded.substr(std::min<std::size_t>(8, expanded.size()));
+      value.resize(std::max<std::size_t>(value.size(), 1032), ' ');
+      stats_.xrefRecords += namesInValue(value, expression_);
     }
   }
 
   std::uint64_t written() const { return stats_.records; }
 
  private:
-  // Length of the line once TABs are expanded to columns of 8.
-  static std::uint64_t expandedLength(std::string_view text) {
-    std::uint64_t column = 0;
-    for (char c : text) column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
-    return column;
+  // The line as a program reads it: TABs expanded to columns of 8.
+  static std::string expand(std::string_view text) {
+    std::string line;
+    for (char c : text) {
+      if (c == '\t') {
+        line.append(8 - line.size() % 8, ' ');
+      } else {
+        line += c;
+      }
+    }
+    return line;
   }
 
   std::FILE* out_;
   Stats& stats_;
+  bool expression_ = false;  // the last setting record was an expression
 };
 
 class Generator {
@@ -705,7 +765,7 @@ int main(int argc, char** argv) {
   put("sort_bytes_reorg", stats.reorgSortBytes);
   put("sort_bytes_items", stats.itemSortBytes);
   put("sort_bytes_path", stats.pathRecords * 20);
-  put("sort_bytes_xref_max", stats.xrefRecordsBound * 21);
+  put("sort_bytes_xref", stats.xrefRecords * 21);
   std::fclose(s);
   return 0;
 }
