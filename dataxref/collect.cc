@@ -92,19 +92,23 @@ class ReferenceCollector : public NameSink {
 
 void collectReferences(LineFile& config, SortFile& sort) {
   ReferenceCollector collector(sort);
-  // The value, up to its last non-blank character, copied for the scan,
-  // which changes it in place.
-  std::array<char, 1040> value;
+  // An expression's value is copied, since prepareExpression changes it.
+  std::array<char, 1040> expression;
 
-  auto scan = [&](bool expression) {
-    std::string_view text = config.record();
-    text.remove_prefix(std::min(text.size(), kTagLength));
-    std::size_t end = text.find_last_not_of(' ');
-    std::size_t size = end == std::string_view::npos ? 0 : end + 1;
-    std::memcpy(value.data(), text.data(), size);
-    std::span<char> part(value.data(), size);
-    if (expression) prepareExpression(part);
-    scanValue(part, collector.everyTokenCounts(), collector);
+  // The value up to its last non-blank character: the blanks after it
+  // make no token.
+  auto scan = [&](bool isExpression) {
+    std::string_view value = config.record();
+    value.remove_prefix(std::min(value.size(), kTagLength));
+    std::size_t last = value.find_last_not_of(' ');
+    value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    if (isExpression) {
+      std::memcpy(expression.data(), value.data(), value.size());
+      std::span<char> text(expression.data(), value.size());
+      prepareExpression(text);
+      value = {text.data(), text.size()};
+    }
+    scanValue(value, collector.everyTokenCounts(), collector);
   };
 
   while (!config.readNext().isEnd()) {

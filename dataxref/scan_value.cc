@@ -25,6 +25,24 @@ constexpr std::array<bool, 256> kIsOperator = [] {
   return table;
 }();
 
+// The characters that mark a token of a text as naming data items: "=",
+// "-", "%" and "$" (and a "0" at its start).
+constexpr std::array<bool, 256> kIsMarker = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("=-%$")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+bool hasMarker(std::string_view token) {
+  if (token.starts_with('0')) return true;
+  for (char c : token) {
+    if (kIsMarker[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
 // Replaces every `from` in `text` by `to` (of the same length), scanning
 // from the left and going on after each replacement, so that occurrences
 // never overlap.
@@ -57,11 +75,17 @@ std::string_view cutToName(std::string_view word) {
 // Examines one token (at most 255 characters, no blanks) and hands its
 // names, at most two, to the sink.
 void examineToken(std::string_view token, bool everyToken, NameSink& sink) {
-  char work[kMaxTokenLength];
   const std::size_t size = token.size();
+  if (!everyToken && !hasMarker(token)) {
+    // No marker: the work form is the token itself, so it names a data
+    // item only as a special name.
+    if (isSpecialName(token)) sink.nameFound(token, true);
+    return;
+  }
+
+  char work[kMaxTokenLength];
   std::memcpy(work, token.data(), size);
   bool changed = false;
-
   for (std::size_t i = 0; i < size; ++i) {
     if (work[i] == '=' || work[i] == '-' || work[i] == '%') {
       work[i] = ' ';
@@ -119,10 +143,11 @@ void prepareExpression(std::span<char> value) {
   replaceAll(value, "MDL&", "MDL$");
 }
 
-void scanValue(std::span<char> value, bool everyToken, NameSink& sink) {
-  std::replace(value.begin(), value.end(), '~', ' ');
+void scanValue(std::string_view value, bool everyToken, NameSink& sink) {
   const char* text = value.data();
   const std::size_t size = value.size();
+  // Every "~" counts as a blank: it separates tokens like one.
+  auto isBlank = [](char c) { return c == ' ' || c == '~'; };
 
   // A token runs up to the next blank; a run of blanks separates two. A
   // value that begins with a blank gives an empty first token, which names
@@ -130,12 +155,12 @@ void scanValue(std::span<char> value, bool everyToken, NameSink& sink) {
   std::size_t pos = 0;
   for (std::size_t count = 0; count < kMaxTokens; ++count) {
     std::size_t end = pos;
-    while (end < size && text[end] != ' ') ++end;
+    while (end < size && !isBlank(text[end])) ++end;
     // Characters after the 255th are lost; they start no token.
     examineToken({text + pos, std::min(end - pos, kMaxTokenLength)},
                  everyToken, sink);
     pos = end;
-    while (pos < size && text[pos] == ' ') ++pos;
+    while (pos < size && isBlank(text[pos])) ++pos;
     if (pos >= size) break;  // the rest is empty or only blanks
   }
 }

@@ -12,9 +12,11 @@
 // any token does. A special name ("HH:MM", "MM/DD/YY", "##SEQN##", "#T#",
 // two 0x87 bytes, "RSP$", "MDL$") is recognised in every section.
 //
-// Both work in place on the value and in time proportional to its length.
-// The caller may hand only the value up to its last non-blank character:
-// trailing blanks make no token and take part in no replacement.
+// prepareExpression changes the value in place; scanValue only reads it
+// ("~" separates tokens like a blank). Both take time proportional to the
+// value's length, so the caller may hand only the value up to its last
+// non-blank character: trailing blanks make no token and take part in no
+// replacement.
 
 #ifndef DATAXREF_SCAN_VALUE_H_
 #define DATAXREF_SCAN_VALUE_H_
@@ -41,7 +43,7 @@ void prepareExpression(std::span<char> value);
 
 // `everyToken`: the current section is USEDINDI, so tokens without a
 // marker name data items too.
-void scanValue(std::span<char> value, bool everyToken, NameSink& sink);
+void scanValue(std::string_view value, bool everyToken, NameSink& sink);
 
 }  // namespace zim::dataxref
 
