@@ -38,6 +38,21 @@ std::string closingLine(std::string_view count) {
   return ".            REORGANIZED " + std::string(count) + " DATA ITEMS\r\n";
 }
 
+// For long outputs: where they first differ, not the whole of them.
+void expectSameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return;
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() &&
+         actual[at] == expected[at]) {
+    ++at;
+  }
+  std::size_t from = at < 200 ? 0 : at - 200;
+  ADD_FAILURE() << "differ at byte " << at << " of " << actual.size()
+                << " (expected " << expected.size() << ")\nactual:\n"
+                << visible(actual.substr(from, 400)) << "\nexpected:\n"
+                << visible(expected.substr(from, 400));
+}
+
 const Environment kEnv = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
 
 struct Reorganized {
@@ -140,6 +155,36 @@ TEST(DataReorganizer, CountsPastFiveDigits) {
     lines.push_back("ENTDIN: I" + std::to_string(1000000 + i));
   }
   expectReorganized(lines, lines, "100000");
+}
+
+// Data items in descending order of their names, with lines of many
+// lengths: the sort takes them through its work file and gives the same
+// output as in memory.
+TEST(DataReorganizer, SortsThroughTheWorkFile) {
+  std::vector<Lines> groups;
+  for (int i = 1; i <= 3000; ++i) {
+    std::string name = "D" + std::to_string(100000 + i).substr(1);
+    groups.push_back(
+        {"ADDADI? yes", "ENTDIN: " + name,
+         "DIDESC:" + std::string(static_cast<std::size_t>(i % 97), 'd')});
+  }
+  Lines input{"ENTPRN: MAIN"};
+  Lines output{"ENTPRN: MAIN"};
+  for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+    input.insert(input.end(), g->begin(), g->end());
+  }
+  for (const Lines& g : groups) output.insert(output.end(), g.begin(), g.end());
+  for (const char* memory : {"", "96K"}) {
+    SCOPED_TRACE(memory);
+    Environment env = kEnv;
+    if (*memory != '\0') env.emplace_back("ZIMSORT_MEMORY", memory);
+    Reorganized r = reorganize(config(input), env);
+    EXPECT_EQ(r.process.exitCode, 0);
+    EXPECT_EQ(r.process.err, "");
+    EXPECT_EQ(r.process.out, closingLine("03000"));
+    expectSameBytes(r.output, written(output));
+    EXPECT_EQ(r.files, (std::vector<std::string>{"IN.CFG", "OUT.CFG"}));
+  }
 }
 
 TEST(DataReorganizer, KeepsTrailingBlanksInFormatU) {

@@ -1,6 +1,7 @@
 // ZIMPPATH end to end: the "PRO CROSS REFERENCE" on standard output,
 // standard error and the exit code, byte for byte.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,35 +61,40 @@ std::string headerOnly(int number, std::string_view name) {
          "*";
 }
 
-ProcessResult crossReference(const std::string& input) {
+// For long reports: where they first differ, not the whole of them.
+void expectSameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return;
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() &&
+         actual[at] == expected[at]) {
+    ++at;
+  }
+  std::size_t from = at < 200 ? 0 : at - 200;
+  ADD_FAILURE() << "differ at byte " << at << " of " << actual.size()
+                << " (expected " << expected.size() << ")\nactual:\n"
+                << visible(actual.substr(from, 400)) << "\nexpected:\n"
+                << visible(expected.substr(from, 400));
+}
+
+ProcessResult crossReference(const std::string& input,
+                             const Environment& env) {
   TempDir dir;
   dir.write("APP.CFG", input);
-  ProcessResult r =
-      runProgram(programPath("ZIMPPATH"), {{"DDIN", "APP.CFG"}}, dir.path());
+  ProcessResult r = runProgram(programPath("ZIMPPATH"), env, dir.path());
   // The report writes no file: the sort's work file is gone.
   EXPECT_EQ(dir.list(), std::vector<std::string>{"APP.CFG"});
   return r;
 }
 
-void expectReport(const Lines& input, const std::string& report) {
-  ProcessResult r = crossReference(config(input));
+void expectReport(const Lines& input, const std::string& report,
+                  const Environment& env = {{"DDIN", "APP.CFG"}}) {
+  ProcessResult r = crossReference(config(input), env);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   if (report.size() < 64 * 1024) {
     EXPECT_EQ(r.out, report) << visible(r.out);
-    return;
-  }
-  // A long report: show where it first differs, not the whole of it.
-  if (r.out != report) {
-    std::size_t at = 0;
-    while (at < r.out.size() && at < report.size() && r.out[at] == report[at]) {
-      ++at;
-    }
-    std::size_t from = at < 200 ? 0 : at - 200;
-    ADD_FAILURE() << "reports differ at byte " << at << " of " << r.out.size()
-                  << " (expected " << report.size() << ")\nactual:\n"
-                  << visible(r.out.substr(from, 400)) << "\nexpected:\n"
-                  << visible(report.substr(from, 400));
+  } else {
+    expectSameBytes(r.out, report);
   }
 }
 
@@ -181,25 +187,32 @@ TEST(ProCrossReference, RepeatsTheToProAtTheTopOfAPage) {
 
 // 10001 PROs, one line each: page 1 holds 28 groups, every later page 29
 // (at most 58 counted lines). Page numbers wrap modulo 100 and the 10000th
-// header is numbered 0000, shown as blanks.
+// header is numbered 0000, shown as blanks. The headers come in descending
+// order of their names, and the same report comes out of a sort that goes
+// through its work file.
 TEST(ProCrossReference, NumbersPagesAndProsModuloTheirWidth) {
   constexpr int kPros = 10001;
   Lines input;
   std::string report;
   int page = 0;
   for (int i = 1; i <= kPros; ++i) {
-    std::string digits = std::to_string(100000 + i).substr(1);
-    std::string name = "P" + digits;
+    std::string name = "P" + std::to_string(100000 + i).substr(1);
     input.push_back("ENTPRN: " + name);
     int index = i - 1;
     if (index == 0 || (index >= 28 && (index - 28) % 29 == 0)) {
       report += heading(++page);
     }
-    std::string text = headerOnly(i % 10000, name);
+    std::string text = headerOnly((kPros + 1 - i) % 10000, name);
     report += kGap + (i == kPros ? lastLine(text) : line(text));
   }
   ASSERT_GT(page, 200);
+  std::reverse(input.begin(), input.end());
   expectReport(input, report);
+  {
+    SCOPED_TRACE("through the work file");
+    expectReport(input, report,
+                 {{"DDIN", "APP.CFG"}, {"ZIMSORT_MEMORY", "96K"}});
+  }
 }
 
 // The configuration is read once, so it may come through a pipe.
