@@ -247,5 +247,25 @@ TEST(DataXref, PagesOfOneLineItems) {
   }
 }
 
+TEST(DataXref, ReportThroughTheSortWorkFile) {
+  // A sort memory far below the 8703 references: they go through the
+  // work file, the report is the same and the work file is gone.
+  std::string config;
+  for (int i = 1; i <= 2901; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "I%05d", i);
+    config += std::string("ENTDIN: ") + name + "\r\n";
+  }
+  TempDir dir;
+  dir.write("APP.CFG", config);
+  ProcessResult result =
+      runProgram(programPath("ZIMXREXE"),
+                 {{"DDIN", "APP.CFG"}, {"ZIMSORT_MEMORY", "200K"}}, dir.path());
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == onePageItemReport(2901));
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"APP.CFG"});
+}
+
 }  // namespace
 }  // namespace zim::testing
