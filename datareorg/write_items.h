@@ -7,7 +7,10 @@
 #ifndef DATAREORG_WRITE_ITEMS_H_
 #define DATAREORG_WRITE_ITEMS_H_
 
+#include <string_view>
+
 #include "common/line_file.h"
+#include "common/platform.h"
 #include "common/sort_file.h"
 
 namespace zim::datareorg {
