@@ -53,16 +53,73 @@ bool RecordStore::newChunk(std::size_t length) {
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kSmallBucket = 64;
+
+// Byte `index` (0 the first) of an entry's key prefix.
+unsigned prefixByte(const MemoryEntry& e, std::size_t index) {
+  std::uint64_t word = index < 8 ? e.prefix.high : e.prefix.low;
+  return static_cast<unsigned>(word >> (56 - 8 * (index % 8))) & 0xFF;
+}
+
+// Orders entries by key, then release order. Entries are first spread in
+// place into buckets by the prefix bytes from `index` on (a radix sort),
+// and buckets that are small or whose prefixes are all equal are left to a
+// comparison sort, which also decides the order of equal keys.
+template <typename Less>
+void radixSort(MemoryEntry* begin, MemoryEntry* end, std::size_t index,
+               const Less& less) {
+  std::size_t count = static_cast<std::size_t>(end - begin);
+  if (count <= kSmallBucket || index == SortKey::kPrefixLength) {
+    std::sort(begin, end, less);
+    return;
+  }
+  std::size_t sizes[256] = {};
+  for (MemoryEntry* e = begin; e != end; ++e) ++sizes[prefixByte(*e, index)];
+  if (sizes[prefixByte(*begin, index)] == count) {
+    radixSort(begin, end, index + 1, less);
+    return;
+  }
+  MemoryEntry* next[256];
+  MemoryEntry* stop[256];
+  MemoryEntry* at = begin;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += sizes[b];
+    stop[b] = at;
+  }
+  for (int b = 0; b < 256; ++b) {
+    while (next[b] != stop[b]) {
+      MemoryEntry moving = *next[b];
+      unsigned home = prefixByte(moving, index);
+      while (home != static_cast<unsigned>(b)) {
+        std::swap(moving, *next[home]++);
+        home = prefixByte(moving, index);
+      }
+      *next[b]++ = moving;
+    }
+  }
+  at = begin;
+  for (int b = 0; b < 256; ++b) {
+    if (sizes[b] > 1) radixSort(at, at + sizes[b], index + 1, less);
+    at += sizes[b];
+  }
+}
+
+}  // namespace
+
 void RecordStore::sort() {
   const SortKey key = key_;
+  if (count_ == 0) return;
   if (key.hasRest()) {
-    std::sort(entries_, entries_ + count_,
+    radixSort(entries_, entries_ + count_, 0,
               [key](const MemoryEntry& a, const MemoryEntry& b) {
                 int c = key.compare(a.prefix, a.record, b.prefix, b.record);
                 return c != 0 ? c < 0 : a.order < b.order;
               });
   } else {
-    std::sort(entries_, entries_ + count_,
+    radixSort(entries_, entries_ + count_, 0,
               [](const MemoryEntry& a, const MemoryEntry& b) {
                 if (a.prefix.high != b.prefix.high) {
                   return a.prefix.high < b.prefix.high;
