@@ -449,6 +449,20 @@ TEST(ReorgTest, ShortAndLongLines) {
               written({"", "X", longLine.substr(0, 2048), "TAG: A"})});
 }
 
+// An output that keeps trailing blanks gets each line padded with blanks
+// to the whole 2048 characters.
+TEST(ReorgTest, OutputThatKeepsTrailingBlanks) {
+  TempDir dir;
+  dir.write("IN.CFG", config({"X", "Y  "}));
+  ProcessResult result = runProgram(programPath(kPreor),
+                                    {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG[u]"}},
+                                    dir.path());
+  EXPECT_EQ(result.exitCode, 0);
+  expectSameBytes(dir.read("OUT.CFG"),
+                  "X" + blanks(2047) + "\r\nY" + blanks(2047) + "\r\x1a",
+                  "DDOUT");
+}
+
 // --- beyond the 5-digit counts -------------------------------------------
 
 // With more than 100000 records the record numbers wrap; every group must
