@@ -152,7 +152,7 @@ bench() {
     if awk -v w="$wall" 'BEGIN { exit !(w > 60) }'; then break; fi
   done
   local same=-
-  if [ -n "$memory" ] && [ -f "$dir/stdout" ]; then
+  if [ -n "$memory" ] && [ "$code" = 0 ]; then
     # The spilled run must give what the run in memory gave.
     local ref=$work/$name
     if cmp -s "$dir/stdout" "$ref/stdout" &&
@@ -226,7 +226,7 @@ table=$results/latest.md
   echo
   for n in $sizes; do
     echo "- $n records: $(stat_of "$n" bytes) bytes, $(stat_of "$n" pros) PROs" \
-         "($(stat_of "$n" initial_pros) initial, $(stat_of "$n" orphan_pros) orphans," \
+         "($(stat_of "$n" initial_pros) initial, $(stat_of "$n" orphan_pros) that no initial PRO reaches," \
          "$(stat_of "$n" error_pros) ERROR), $(stat_of "$n" data_items) data items," \
          "chain depth $(stat_of "$n" chain_depth)"
   done
@@ -235,7 +235,7 @@ table=$results/latest.md
     NR == 1 { next }
     { key = $2 SUBSEP $3 }
     $1 == "main" {
-      t[key] = $5; rows[++nrows] = $0
+      t[key] = $5; code[key] = $8; rows[++nrows] = $0
       if (!($3 in seen_n)) { seen_n[$3] = 1; sizes[++nsizes] = $3 }
       if (!($2 in seen_p)) { seen_p[$2] = 1; progs[++nprogs] = $2 }
     }
@@ -257,7 +257,10 @@ table=$results/latest.md
         print "|---|---:|---:|---:|"
         for (i = 1; i <= nprogs; i++) {
           p = progs[i]; a = t[p SUBSEP middle]; b = t[p SUBSEP largest]
-          if (a > 0 && b > 0) {
+          if (code[p SUBSEP middle] != 0 || code[p SUBSEP largest] != 0) {
+            printf "| %s | %.3f | %.3f | failed (exit %s) |\n", p, a, b,
+              code[p SUBSEP middle] != 0 ? code[p SUBSEP middle] : code[p SUBSEP largest]
+          } else if (a > 0 && b > 0) {
             k = log(b / a) / log(largest / middle)
             note = a < 0.005 ? " (too fast to tell)" : (k > 1.5 ? " **superlinear**" : "")
             printf "| %s | %.3f | %.3f | %.2f%s |\n", p, a, b, k, note
