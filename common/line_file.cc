@@ -1,6 +1,8 @@
 #include "common/line_file.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -9,6 +11,56 @@ namespace zim {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+
+// The first `c` in [from, to), or `to`.
+const char* find(const char* from, const char* to, char c) {
+  if (from == to) return to;
+  const void* hit = std::memchr(from, c, static_cast<std::size_t>(to - from));
+  return hit != nullptr ? static_cast<const char*>(hit) : to;
+}
+
+// Writes `text` at `out` with blank compression: in every group of 8 bytes
+// that has a byte after it and ends in two blanks, the blanks after its
+// last non-blank byte become one TAB. Returns the end of what it wrote,
+// never more than text.size() bytes.
+char* compressBlanks(std::string_view text, char* out) {
+  const char* data = text.data();
+  const std::size_t length = text.size();
+  std::size_t start = 0;
+  for (; start + 8 < length; start += 8) {
+    const char* group = data + start;
+    // The whole group is copied first: the output is never ahead of the
+    // input, so its 8 bytes (and one more) fit, and a TAB then cuts it
+    // short. Bytes written past the new end are overwritten later.
+    std::memcpy(out, group, 8);
+    std::size_t keep = 8;
+    bool compressed = false;
+    if constexpr (std::endian::native == std::endian::little) {
+      // One word per group: a byte of `marks` is zero where the group has
+      // a blank, so the group compresses when its two top bytes are zero,
+      // and keeps the bytes up to its highest nonzero one.
+      std::uint64_t word;
+      std::memcpy(&word, group, 8);
+      const std::uint64_t marks = word ^ 0x2020202020202020u;
+      compressed = (marks >> 48) == 0;
+      if (compressed) {
+        keep = marks == 0 ? 0
+                          : static_cast<std::size_t>(
+                                (63 - std::countl_zero(marks)) / 8 + 1);
+      }
+    } else {
+      compressed = group[6] == ' ' && group[7] == ' ';
+      if (compressed) {
+        keep = 6;
+        while (keep > 0 && group[keep - 1] == ' ') --keep;
+      }
+    }
+    out[keep] = '\t';
+    out += keep + (compressed ? 1 : 0);
+  }
+  std::memcpy(out, data + start, length - start);
+  return out + (length - start);
+}
 
 }  // namespace
 
@@ -71,6 +123,7 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
                    ? name.maxLength
                    : areaSize_;
   begin_ = end_ = 0;
+  nextTab_ = nextCtrlZ_ = kUnknown;
   atEnd_ = false;
   linesWritten_ = false;
   lastLength_ = 0;
@@ -84,8 +137,20 @@ bool LineFile::fillBuffer(const CallSite& site) {
   if (n < 0) fail(statusForError(static_cast<int>(-n), kind_), site);
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
+  nextTab_ = nextCtrlZ_ = kUnknown;
   if (n == 0) atEnd_ = true;
   return n > 0;
+}
+
+std::size_t LineFile::nextInBuffer(char c, std::size_t* cache,
+                                   std::size_t from) const {
+  // The cache holds the first `c` at or after an earlier `from` of this
+  // buffer's bytes; while it lies ahead it is still the first one.
+  if (*cache == kUnknown || *cache < from) {
+    *cache = static_cast<std::size_t>(
+        find(buffer_.get() + from, buffer_.get() + end_, c) - buffer_.get());
+  }
+  return *cache;
 }
 
 FileStatus LineFile::readNext(CallSite site) {
@@ -102,36 +167,52 @@ FileStatus LineFile::readNext(CallSite site) {
   char* area = area_.get();
   const std::size_t limit = maxLength_;
   std::size_t n = 0;
+  // Stores the bytes [from, to) that still fit in the area.
+  auto take = [&](const char* from, const char* to) {
+    std::size_t size = static_cast<std::size_t>(to - from);
+    if (n < limit) {
+      std::size_t room = limit - n;
+      std::size_t count = size < room ? size : room;
+      std::memcpy(area + n, from, count);
+      n += count;
+    }
+  };
   bool lineEnded = false;
   while (!lineEnded) {
     if (begin_ == end_ && !fillBuffer(site)) break;
-    const char* p = buffer_.get() + begin_;
-    const char* e = buffer_.get() + end_;
-    // The plain run up to the next CR, Ctrl-Z or (format t) TAB.
-    const char* q = p;
-    while (q < e && *q != '\r' && *q != kCtrlZ && !(expandTabs && *q == '\t')) {
-      ++q;
+    char* const buffer = buffer_.get();
+    const char* p = buffer + begin_;
+    const char* const e = buffer + end_;
+    // The line ends at the first CR or Ctrl-Z held; each search runs once
+    // over the bytes, so a line costs its own length only.
+    const char* stop = find(p, e, '\r');
+    const char* ctrlZ = buffer + nextInBuffer(kCtrlZ, &nextCtrlZ_, begin_);
+    if (ctrlZ < stop) stop = ctrlZ;
+    if (expandTabs) {
+      for (;;) {
+        const char* tab = buffer + nextInBuffer(
+            '\t', &nextTab_, static_cast<std::size_t>(p - buffer));
+        if (tab >= stop) break;
+        take(p, tab);
+        std::size_t next = (n / 8 + 1) * 8;
+        if (next > limit) next = limit;
+        if (n < next) {
+          std::memset(area + n, ' ', next - n);
+          n = next;
+        }
+        p = tab + 1;
+      }
     }
-    std::size_t run = static_cast<std::size_t>(q - p);
-    if (n < limit) {
-      std::size_t take = run < limit - n ? run : limit - n;
-      std::memcpy(area + n, p, take);
-      n += take;
-    }
-    begin_ += run;
-    if (q == e) continue;
-    char c = *q;
-    if (c == '\t') {
-      ++begin_;
-      std::size_t next = (n / 8 + 1) * 8;
-      if (next > limit) next = limit;
-      while (n < next) area[n++] = ' ';
-    } else if (c == kCtrlZ) {
+    take(p, stop);
+    begin_ = static_cast<std::size_t>(stop - buffer);
+    if (stop == e) continue;
+    if (*stop == kCtrlZ) {
       lineEnded = true;  // the Ctrl-Z stays for the next read
     } else {             // CR: a LF or FF right after it belongs to it
       ++begin_;
       if (begin_ == end_) fillBuffer(site);
-      if (begin_ < end_ && (buffer_[begin_] == '\n' || buffer_[begin_] == '\f')) {
+      if (begin_ < end_ &&
+          (buffer_[begin_] == '\n' || buffer_[begin_] == '\f')) {
         ++begin_;
       }
       lineEnded = true;
@@ -182,31 +263,40 @@ FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
   if (format_ != LineFormat::kKeepBlanks) {
     while (length > 0 && text[length - 1] == ' ') --length;
   }
-  if (linesWritten_) put("\n", 1, site);
-  linesWritten_ = true;
+  std::string_view line(text, length);
   bool compress = format_ == LineFormat::kText &&
                   std::memchr(text, '\'', length) == nullptr &&
                   std::memchr(text, '"', length) == nullptr;
-  if (!compress) {
-    put(text, length, site);
-  } else {
-    std::size_t start = 0;
-    // Every group of 8 that has at least one more byte after it.
-    while (start + 8 < length) {
-      const char* group = text + start;
-      if (group[6] == ' ' && group[7] == ' ') {
-        std::size_t keep = 6;
-        while (keep > 0 && group[keep - 1] == ' ') --keep;
-        put(group, keep, site);
-        put("\t", 1, site);
-      } else {
-        put(group, 8, site);
-      }
-      start += 8;
+  // LF, the line (never longer for its compression) and CR.
+  const std::size_t most = length + 2;
+  if (most <= kBufferSize) {
+    // The common case: the line is built right in the buffer.
+    if (kBufferSize - end_ < most) flushBuffer(site);
+    char* out = buffer_.get() + end_;
+    if (linesWritten_) *out++ = '\n';
+    if (compress) {
+      out = compressBlanks(line, out);
+    } else {
+      std::memcpy(out, text, length);
+      out += length;
     }
-    put(text + start, length - start, site);
+    *out++ = '\r';
+    end_ = static_cast<std::size_t>(out - buffer_.get());
+  } else {
+    // A line longer than the buffer itself goes through it in pieces.
+    if (linesWritten_) put("\n", 1, site);
+    if (compress) {
+      std::unique_ptr<char[]> packed(new (std::nothrow) char[length]);
+      if (!packed) fail(FileStatus::noMemory(), site);
+      char* packedEnd = compressBlanks(line, packed.get());
+      put(packed.get(), static_cast<std::size_t>(packedEnd - packed.get()),
+          site);
+    } else {
+      put(text, length, site);
+    }
+    put("\r", 1, site);
   }
-  put("\r", 1, site);
+  linesWritten_ = true;
   return finish(FileStatus::ok(), site);
 }
 

@@ -11,7 +11,8 @@
 // (formats t, n), blank compression with TABs (format t, lines without
 // quotes); the first line is ended by CR, every later one is preceded by
 // LF; closeFile adds one Ctrl-Z. Output goes through a buffer, so a full
-// disk may show at a later write or at the close.
+// disk may show at a later write or at the close. A line is built right in
+// the buffer and costs no system call of its own.
 
 #ifndef COMMON_LINE_FILE_H_
 #define COMMON_LINE_FILE_H_
@@ -26,6 +27,7 @@ namespace zim {
 
 class LineFile : public FileControl {
  public:
+  // `areaSize` is at most 65535: lastLength counts in 16 bits.
   LineFile(Run& run, Binding binding, std::size_t areaSize);
   ~LineFile() override;
 
@@ -60,6 +62,9 @@ class LineFile : public FileControl {
   FileStatus open(OpenMode mode, const LineFile* distinctFrom,
                   const CallSite& site);
   bool fillBuffer(const CallSite& site);
+  // The offset of the first `c` at or after `from` in the bytes held, or
+  // the end of them; `cache` keeps the answer for the next lines.
+  std::size_t nextInBuffer(char c, std::size_t* cache, std::size_t from) const;
   void flushBuffer(const CallSite& site);
   void put(const char* data, std::size_t size, const CallSite& site);
   FileStatus closeInternal(const CallSite& site);
@@ -76,6 +81,9 @@ class LineFile : public FileControl {
   std::size_t begin_ = 0;  // input: next byte; output: unused
   std::size_t end_ = 0;    // input: bytes held; output: bytes pending
   bool atEnd_ = false;     // input: the data has ended (Ctrl-Z or EOF)
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t nextTab_ = kUnknown;    // input: see nextInBuffer
+  std::size_t nextCtrlZ_ = kUnknown;
   bool linesWritten_ = false;
 };
 

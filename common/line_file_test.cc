@@ -243,6 +243,19 @@ TEST_F(LineFileTest, RoundTripOfRandomRecords) {
   EXPECT_EQ(readAll(bytes, 2048), expected);
 }
 
+// A line longer than the output buffer goes through it in pieces.
+TEST_F(LineFileTest, RoundTripOfALineLongerThanTheBuffer) {
+  std::string record;
+  while (record.size() < 300 * 1024) record += "AB      ";
+  record += "END";
+  std::string expected;
+  for (std::size_t i = 0; i < 300 * 1024 / 8; ++i) expected += "AB\t";
+  expected += "END\r\nNEXT\r" + kEnd;
+  // Compared whole, but not printed whole when they differ.
+  EXPECT_TRUE(writeAll({record, "NEXT"}, "OUT.CFG", record.size()) ==
+              expected);
+}
+
 TEST_F(LineFileTest, ReopensFromTheStart) {
   writeBytes("IN.CFG", "A\r\nB\r\n");
   platform_.setEnv("DDIN", "IN.CFG");

@@ -1,0 +1,193 @@
+// line_file_bench: the cost of reading and writing a configuration through
+// LineFile, next to a plain copy of the same bytes with read and write.
+//
+//   line_file_bench [benchmark flags]   the micro benchmarks, over a
+//                                       100 MB configuration made in a
+//                                       temporary directory
+//   line_file_bench copy IN OUT         one copy of IN to OUT through
+//                                       LineFile (format t both ways), for
+//                                       timing whole processes against cat
+//
+// A line must cost no system call and no work in proportion to the
+// 2048-byte record area, so the copy should stay within twice the time of
+// the plain copy.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/line_file.h"
+#include "common/platform.h"
+#include "common/run.h"
+
+namespace {
+
+constexpr std::size_t kArea = 2048;
+constexpr std::size_t kFileBytes = 100u << 20;
+
+// Lines that look like a configuration: tags, 8-character names, texts
+// with runs of blanks, now and then a quoted text, a TAB or a long line.
+std::string makeConfiguration(std::size_t bytes) {
+  static constexpr std::string_view kTags[] = {
+      "ENTPRN: ", "ENTDPR: ", "EPRINM: ", "ENTDIN: ", "ENTXPR: ",
+      "ENTODN: ", "DSPOUT: ", "LOPOUT: ", "MORPRO? ", "SEEONE? "};
+  std::uint64_t state = 88172645463325252u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::string out;
+  out.reserve(bytes + 4096);
+  while (out.size() < bytes) {
+    out += kTags[next() % 10];
+    for (int i = 0; i < 8; ++i) out += static_cast<char>('A' + next() % 26);
+    std::uint64_t shape = next() % 100;
+    if (shape < 60) {
+      // A text with blank runs, as a display text is laid out.
+      int words = static_cast<int>(next() % 8);
+      for (int w = 0; w < words; ++w) {
+        out.append(1 + next() % 12, ' ');
+        for (std::uint64_t k = 2 + next() % 8; k > 0; --k) {
+          out += static_cast<char>('A' + next() % 26);
+        }
+      }
+    } else if (shape < 65) {
+      out += "  'QUOTED    TEXT'     END";
+    } else if (shape < 68) {
+      out += "\tTABBED\tVALUE";
+    } else if (shape < 69) {
+      out.append(300 + next() % 1500, 'X');
+    }
+    out += "\r\n";
+  }
+  out += '\x1A';
+  return out;
+}
+
+// Copies `in` to `out` through LineFile; the number of lines.
+std::size_t copyThroughLineFile(const std::string& in,
+                                const std::string& out) {
+  zim::PosixPlatform platform;
+  zim::Run run(platform, "ZIMREEXE");
+  zim::LineFile input(run, zim::Binding::literal(in), kArea);
+  zim::LineFile output(run, zim::Binding::literal(out), kArea);
+  input.openFile(zim::OpenMode::kInput);
+  output.openFile(zim::OpenMode::kOutput);
+  std::size_t lines = 0;
+  while (input.readNext() == zim::FileStatus::ok()) {
+    output.writeRecord(input.record());
+    ++lines;
+  }
+  input.closeFile();
+  output.closeFile();
+  return lines;
+}
+
+std::size_t readThroughLineFile(const std::string& in) {
+  zim::PosixPlatform platform;
+  zim::Run run(platform, "ZIMXREXE");
+  zim::LineFile input(run, zim::Binding::literal(in), kArea);
+  input.openFile(zim::OpenMode::kInput);
+  std::size_t lines = 0;
+  while (input.readNext() == zim::FileStatus::ok()) ++lines;
+  input.closeFile();
+  return lines;
+}
+
+// What cat does: read and write through one 128 KiB buffer.
+void plainCopy(const std::string& in, const std::string& out) {
+  int from = ::open(in.c_str(), O_RDONLY);
+  int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  static char buffer[128 * 1024];
+  for (;;) {
+    ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      if (w <= 0) break;
+      done += w;
+    }
+  }
+  ::close(from);
+  ::close(to);
+}
+
+// The configuration, made once for all benchmarks of a process.
+class Files {
+ public:
+  Files() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zimbench.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    in_ = (dir_ / "IN.CFG").string();
+    out_ = (dir_ / "OUT.CFG").string();
+    std::string bytes = makeConfiguration(kFileBytes);
+    std::FILE* f = std::fopen(in_.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  ~Files() { std::filesystem::remove_all(dir_); }
+  const std::string& in() const { return in_; }
+  const std::string& out() const { return out_; }
+  std::int64_t size() const {
+    return static_cast<std::int64_t>(std::filesystem::file_size(in_));
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string in_;
+  std::string out_;
+};
+
+Files& files() {
+  static Files instance;
+  return instance;
+}
+
+void BM_LineFileCopy(benchmark::State& state) {
+  Files& f = files();
+  std::size_t lines = 0;
+  for (auto _ : state) lines = copyThroughLineFile(f.in(), f.out());
+  state.SetBytesProcessed(state.iterations() * f.size());
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_LineFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LineFileRead(benchmark::State& state) {
+  Files& f = files();
+  for (auto _ : state) benchmark::DoNotOptimize(readThroughLineFile(f.in()));
+  state.SetBytesProcessed(state.iterations() * f.size());
+}
+BENCHMARK(BM_LineFileRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainCopy(benchmark::State& state) {
+  Files& f = files();
+  for (auto _ : state) plainCopy(f.in(), f.out());
+  state.SetBytesProcessed(state.iterations() * f.size());
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "copy") == 0) {
+    std::printf("%zu lines\n", copyThroughLineFile(argv[2], argv[3]));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
