@@ -342,7 +342,9 @@ void releaseMany(SortFile& sort, std::size_t count, std::size_t length,
                  const CallSite& site) {
   for (std::size_t i = 0; i < count; ++i) {
     std::memset(sort.area(), 'r', length);
-    std::snprintf(sort.area(), 11, "%010zu", count - i);
+    char key[24];
+    std::snprintf(key, sizeof key, "%010zu", count - i);
+    std::memcpy(sort.area(), key, 10);
     sort.releaseRecord(length, site);
   }
 }
