@@ -1,47 +1,9 @@
-// ZIMREEXE: the data-item reorganizer. It writes the configuration of DDIN
-// to DDOUT with every data-item definition gathered into one block ahead
-// of the PRO part, in ascending order of the data items' names, and shows
-// how many data items it has read.
+// ZIMREEXE on the real platform.
 
-#include <cstdint>
-
-#include "common/line_file.h"
 #include "common/platform.h"
-#include "common/run.h"
-#include "common/sort_file.h"
-#include "datareorg/item_entry.h"
-#include "datareorg/release_items.h"
-#include "datareorg/write_items.h"
+#include "datareorg/program.h"
 
 int main() {
-  using namespace zim;
-  using namespace zim::datareorg;
-
-  PosixPlatform platform;
-  Run run(platform, "ZIMREEXE");
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kRecordArea);
-  LineFile output(run, Binding::environment("UT-S-DDOUT"), kRecordArea);
-  SortFile sort(run, kWorkFile, kEntryMinLength, kEntryMaxLength);
-
-  input.openFile(OpenMode::kInput);
-  // The output is created before anything is read. A name that leads to
-  // the input file itself is refused before it is truncated, or the run
-  // would empty the configuration it is about to read.
-  output.openOutputDistinctFrom(input);
-  bool keepsTrailingBlanks = bindsKeepingBlanks(platform, "UT-S-DDOUT");
-
-  sort.startSort(kSortKeyOffset, kSortKeyLength);
-  std::uint32_t itemCount = releaseItems(input, sort);
-  sort.endInputPhase();
-  writeItems(sort, output, keepsTrailingBlanks);
-  sort.endSort();
-
-  input.closeFile();
-  output.closeFile();
-
-  Console& console = run.console();
-  console.showItem(".            REORGANIZED ", false);
-  console.showCounter(itemCount, 5, false);
-  console.showItem(" DATA ITEMS", true);
-  run.stopRun();
+  zim::PosixPlatform platform;
+  zim::datareorg::runZimreexe(platform);
 }

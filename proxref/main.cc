@@ -1,30 +1,9 @@
-// ZIMPPATH: the PRO cross reference. It reads the configuration of DDIN
-// once, sorts one PathRecord per PRO header, destination, initial PRO and
-// primary PRO, and prints for every PRO the PROs that lead to it.
+// ZIMPPATH on the real platform.
 
-#include "common/line_file.h"
 #include "common/platform.h"
-#include "common/run.h"
-#include "common/sort_file.h"
-#include "proxref/collect_paths.h"
-#include "proxref/path_printer.h"
-#include "proxref/path_record.h"
+#include "proxref/program.h"
 
 int main() {
-  using namespace zim;
-  using namespace zim::proxref;
-
-  PosixPlatform platform;
-  Run run(platform, "ZIMPPATH");
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kRecordArea);
-  SortFile sort(run, kWorkFile, kPathRecordLength, kPathRecordLength);
-
-  input.openFile(OpenMode::kInput);
-  sort.startSort(0, kPathRecordLength);
-  collectPaths(input, sort);
-  sort.endInputPhase();
-  printPaths(sort, run.console());
-  sort.endSort();
-  input.closeFile();
-  run.stopRun();
+  zim::PosixPlatform platform;
+  zim::proxref::runZimppath(platform);
 }

@@ -1,63 +1,10 @@
-// The PRO reorganizer, built twice: ZIMAREOR orders the PRO groups by PRO
-// name, ZIMPREOR in the order of the numbering walk (see variant.h).
-//
-// The run: load the PRO store from DDIN, check every destination, number
-// the PROs reachable from the initial PROs, then read DDIN again into one
-// sort keyed by PRO group and write DDOUT without the orphan groups.
+// ZIMAREOR or ZIMPREOR on the real platform: the variant is the one the
+// linked reorganizer library is built as.
 
-#include "common/line_file.h"
 #include "common/platform.h"
-#include "common/run.h"
-#include "common/sort_file.h"
-#include "reorg/initial_pro_table.h"
-#include "reorg/load.h"
-#include "reorg/pro_store.h"
-#include "reorg/resequence.h"
-#include "reorg/totals.h"
-#include "reorg/walk.h"
-
-#ifndef ZIM_PROGRAM_NAME
-#error "ZIM_PROGRAM_NAME must name the program being built"
-#endif
-
-namespace zim::reorg {
-namespace {
-
-constexpr std::size_t kLineLength = 2048;
-
-[[noreturn]] void reorganize(Run& run) {
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kLineLength);
-  LineFile output(run, Binding::environment("UT-S-DDOUT"), kLineLength);
-  ProStore store(run);
-  InitialProTable initialPros;
-  Totals totals;
-
-  input.openFile(OpenMode::kInput);
-  store.create();
-  run.console().showLine(" ");
-  loadStore(run, input, store, initialPros, totals);
-
-  store.openForUpdate();
-  checkDestinations(run, store, initialPros);
-  numberTree(run, store, initialPros);
-
-  input.openFile(OpenMode::kInput);
-  run.setReturnCode(0);
-  SortFile sort(run, "ZIMPREOR.$S1", Layout::kMinLength, Layout::kMaxLength);
-  startResequencing(sort);
-  releaseRecords(run, input, store, sort);
-  sort.endInputPhase();
-  writeRecords(run, output, sort, totals);
-  sort.endSort();
-  run.setReturnCode(0);
-  run.stopRun();
-}
-
-}  // namespace
-}  // namespace zim::reorg
+#include "reorg/program.h"
 
 int main() {
   zim::PosixPlatform platform;
-  zim::Run run(platform, ZIM_PROGRAM_NAME);
-  zim::reorg::reorganize(run);
+  zim::reorg::runReorganizer(platform);
 }
