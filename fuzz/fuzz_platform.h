@@ -1,11 +1,12 @@
 // FuzzPlatform: the real platform with an environment of the fuzz target's
-// own. A run that ends (stopRun or a fatal report) aborts: inside a fuzz
-// target the library is never expected to end the process.
+// own, standard output and standard error kept in strings (a fuzz run
+// prints nothing), and an exit that unwinds: exit(code) throws RunEnded,
+// which only the fuzz target catches, so that one process can run a
+// program many times. The library itself never catches anything.
 
 #ifndef FUZZ_FUZZ_PLATFORM_H_
 #define FUZZ_FUZZ_PLATFORM_H_
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -13,24 +14,34 @@
 
 namespace zim::fuzz {
 
+// What FuzzPlatform::exit throws: the exit code of the ended run.
+struct RunEnded {
+  int code;
+};
+
 class FuzzPlatform : public PosixPlatform {
  public:
   void setEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
-  std::optional<std::string> getenv(std::string_view name) override {
-    auto it = env_.find(std::string(name));
-    if (it == env_.end()) return std::nullopt;
-    return it->second;
-  }
-  [[noreturn]] void exit(int) override { std::abort(); }
+  std::optional<std::string> getenv(std::string_view name) override;
+  long write(int fd, const char* buffer, std::size_t count) override;
+  bool isatty(int) override { return false; }
+  [[noreturn]] void exit(int code) override;
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
 
  private:
-  std::map<std::string, std::string> env_;
+  std::map<std::string, std::string, std::less<>> env_;
+  std::string out_;
+  std::string err_;
 };
 
 // A directory of this process's own for the target's files.
 std::string scratchDirectory();
+// Removes everything in `directory`, keeping the directory.
+void clearDirectory(const std::string& directory);
 
 }  // namespace zim::fuzz
 
