@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,23 +85,18 @@ void writeFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-ProcessResult runProgram(const std::string& program, const Environment& env,
-                         const std::string& cwd, std::string_view stdinBytes) {
+namespace {
+
+// Forks a child that runs `child` with its standard input from a pipe fed
+// with `stdinBytes` and its standard output and standard error into pipes,
+// and collects both and the exit code.
+ProcessResult runChild(const std::function<void()>& child,
+                       std::string_view stdinBytes) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
     std::abort();
   }
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(keep)) {
-      envStrings.push_back(std::string(keep) + "=" + value);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
+  std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
@@ -111,9 +107,7 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                    errPipe[1]}) {
       ::close(fd);
     }
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(program.c_str(), argv, envp.data());
+    child();
     ::_exit(127);
   }
   ::close(inPipe[0]);
@@ -170,6 +164,46 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace
+
+ProcessResult runProgram(const std::string& program, const Environment& env,
+                         const std::string& cwd, std::string_view stdinBytes,
+                         int openFileLimit) {
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(keep)) {
+      envStrings.push_back(std::string(keep) + "=" + value);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  return runChild(
+      [&] {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        if (openFileLimit > 0) {
+          rlimit limit{static_cast<rlim_t>(openFileLimit),
+                       static_cast<rlim_t>(openFileLimit)};
+          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(127);
+        }
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        ::execve(program.c_str(), argv, envp.data());
+      },
+      stdinBytes);
+}
+
+ProcessResult runForked(const std::function<void()>& body,
+                        const std::string& cwd) {
+  return runChild(
+      [&] {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        body();
+      },
+      {});
 }
 
 std::string visible(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #ifndef TESTS_SUPPORT_E2E_H_
 #define TESTS_SUPPORT_E2E_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,10 +47,20 @@ std::string programPath(std::string_view name);
 
 // Runs `program` with no arguments in `cwd`, with only `env` (plus the
 // sanitizer options of the test's own environment), standard input from
-// `stdinBytes`.
+// `stdinBytes`. An `openFileLimit` above 0 is the child's limit of open
+// descriptors (RLIMIT_NOFILE), standard streams included, so that it runs
+// out of them for real.
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd,
-                         std::string_view stdinBytes = {});
+                         std::string_view stdinBytes = {},
+                         int openFileLimit = 0);
+
+// Runs `body` in a child process forked from this one, in `cwd`, with its
+// standard output and standard error kept like runProgram's: a program's
+// run on a test platform, which ends the child through exit. A body that
+// returns ends the child with exit code 127.
+ProcessResult runForked(const std::function<void()>& body,
+                        const std::string& cwd);
 
 // Reads a whole file; empty if it cannot be read.
 std::string readFile(const std::string& path);
