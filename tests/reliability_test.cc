@@ -14,11 +14,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 
 namespace zim::testing {
@@ -34,39 +34,10 @@ bool isProReorganizer(std::string_view program) {
   return program == "ZIMAREOR" || program == "ZIMPREOR";
 }
 
-std::string config(const Names& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // One initial PRO A with the destination B; B and C are orphans.
 const std::string kSmall = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
                                    "ENTPRN: B", "ENTPRN: C", "ADDADI? yes",
                                    "ENTDIN: ITEM", "ENTXPR: =ITEM+1"});
-
-// A configuration that every program sorts through its work file with a
-// sort memory of 96K: a tree of 1500 PROs, 40 destinations each, and a
-// data item per PRO.
-std::string spillingConfig() {
-  Names lines{"INIPRO: P0000"};
-  constexpr int kPros = 1500;
-  char name[32];
-  for (int i = 0; i < kPros; ++i) {
-    std::snprintf(name, sizeof name, "ENTPRN: P%04d", i);
-    lines.emplace_back(name);
-    for (int k = 40 * i + 1; k <= 40 * i + 40 && k < kPros; ++k) {
-      std::snprintf(name, sizeof name, "ENTDPR: P%04d", k);
-      lines.emplace_back(name);
-    }
-    lines.emplace_back("ADDADI? yes");
-    std::snprintf(name, sizeof name, "ENTDIN: D%04d", i);
-    lines.emplace_back(name);
-    std::snprintf(name, sizeof name, "ENTXPR: =D%04d+1", (i * 7) % kPros);
-    lines.emplace_back(name);
-  }
-  return config(lines);
-}
 
 std::string offsetIn(const std::string& report) {
   std::string_view marker = "Error detected at offset ";
@@ -186,7 +157,8 @@ TEST(Reliability, OutputThatCannotBeCreatedOrFilled) {
   }
 }
 
-// A directory in place of a work file. The PRO store cannot be created;
+// A directory in place of a work file; the input is one that every
+// program sorts through its work file. The PRO store cannot be created;
 // a sort work file cannot be created when the sort first needs it, and the
 // run ends with the "Error status" message. Files open at that moment are
 // closed: ZIMREEXE's output, created before anything was read, holds only
@@ -221,7 +193,7 @@ TEST(Reliability, DirectoryInPlaceOfAWorkFile) {
     ProcessResult r = runProgram(programPath(c.program),
                                  {{"DDIN", "IN.CFG"},
                                   {"DDOUT", "OUT.CFG"},
-                                  {"ZIMSORT_MEMORY", "96K"}},
+                                  {"ZIMSORT_MEMORY", kSpillingMemory}},
                                  dir.path());
     expectFatal(r, c.program, c.message);
     Names left = c.left;
@@ -270,7 +242,7 @@ TEST(Reliability, TooManyOpenFiles) {
     ProcessResult r = runProgram(programPath(c.program),
                                  {{"DDIN", "IN.CFG"},
                                   {"DDOUT", "OUT.CFG"},
-                                  {"ZIMSORT_MEMORY", "96K"}},
+                                  {"ZIMSORT_MEMORY", kSpillingMemory}},
                                  dir.path(), {}, c.limit);
     expectFatal(r, c.program, c.message);
     Names left = c.left;
@@ -291,7 +263,7 @@ TEST(Reliability, ConsoleUpToAFailedSort) {
   const std::string input = spillingConfig();
   const Environment env{{"DDIN", "IN.CFG"},
                         {"DDOUT", "OUT.CFG"},
-                        {"ZIMSORT_MEMORY", "96K"}};
+                        {"ZIMSORT_MEMORY", kSpillingMemory}};
   for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
     SCOPED_TRACE(program);
     TempDir good, directory, limited;

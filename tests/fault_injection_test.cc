@@ -1,0 +1,144 @@
+// Fatal ends that a test machine cannot make for real on demand: the
+// programs' own code runs in a forked child on the test platform, which
+// fails one chosen call with a chosen errno (a full disk under the PRO
+// store, a sort work file that access is denied to, that fills the disk or
+// that cannot be read back). Each run must end with exactly the fatal
+// report and exit code 99, show nothing more, remove a sort work file
+// before its report, and leave its input unchanged.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/platform.h"
+#include "common/testing/fault_platform.h"
+#include "datareorg/program.h"
+#include "dataxref/program.h"
+#include "proxref/program.h"
+#include "reorg/program.h"
+#include "tests/support/configs.h"
+#include "tests/support/e2e.h"
+
+namespace zim::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string offsetIn(const std::string& report) {
+  std::string_view marker = "Error detected at offset ";
+  std::size_t at = report.find(marker);
+  return at == std::string::npos ? "" : report.substr(at + marker.size(), 4);
+}
+
+// Expects the fatal end of `program` with `message` and returns the four
+// digits of its location, which must be capital hexadecimal digits.
+std::string expectFatal(const ProcessResult& r, std::string_view program,
+                        std::string_view message) {
+  EXPECT_EQ(r.exitCode, 99);
+  std::string offset = offsetIn(r.err);
+  EXPECT_EQ(offset.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(offset.size(), 4u) << visible(r.err);
+  EXPECT_EQ(r.err, "\r\n\n" + std::string(message) +
+                       "\r\nError detected at offset " + offset +
+                       " in segment 00 of program " + std::string(program) +
+                       "\r\n")
+      << visible(r.err);
+  return offset;
+}
+
+// The PRO store's first write finds the disk full (status 24) or fails
+// otherwise (97), always at the same call: the entry of A, written when
+// the header of B ends A's group. The store stays behind and no output
+// is created.
+TEST(FaultInjection, StoreOnAFullDisk) {
+  const std::string input = config(
+      {"INIPRO: A", "ENTPRN: A", "ENTDPR: B", "ENTPRN: B", "ENTDPR: A"});
+  struct Case {
+    int error;
+    const char* status;
+  };
+  const Case cases[] = {
+      {ENOSPC, "24"}, {EDQUOT, "24"}, {EFBIG, "24"}, {EIO, "97"}};
+  std::string site;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    dir.write("IN.CFG", input);
+    FaultPlatform platform;
+    platform.setEnv("DDIN", "IN.CFG");
+    platform.setEnv("DDOUT", "OUT.CFG");
+    platform.failCall(Call::kPwrite, c.error);
+    ProcessResult r =
+        runForked([&] { reorg::runReorganizer(platform); }, dir.path());
+    std::string offset = expectFatal(
+        r, "ZIMAREOR",
+        std::string("BQ: File status ") + c.status + " on ZIMPREOR.$T1");
+    if (site.empty()) site = offset;
+    EXPECT_EQ(offset, site);
+    EXPECT_EQ(r.out,
+              " \r\n\x1b[1A  READING PRO A             \r\n"
+              "\x1b[1A  READING PRO B             \r\n")
+        << visible(r.out);
+    EXPECT_EQ(dir.list(), (Names{"IN.CFG", "ZIMPREOR.$T1"}));
+    EXPECT_EQ(dir.read("IN.CFG"), input);
+  }
+}
+
+// Sort failures of the three programs that use no keyed file, on an input
+// that their sort must take through the work file. `opens` is the number
+// of files a program opens before its sort creates the work file.
+TEST(FaultInjection, SortWorkFileFailures) {
+  struct Program {
+    const char* name;
+    void (*run)(Platform&);
+    int opens;
+  };
+  const Program programs[] = {
+      {"ZIMXREXE", dataxref::runZimxrexe, 1},
+      {"ZIMREEXE", datareorg::runZimreexe, 2},
+      {"ZIMPPATH", proxref::runZimppath, 1},
+  };
+  struct Fault {
+    Call call;
+    int error;
+    const char* message;
+  };
+  const Fault faults[] = {
+      {Call::kOpen, EACCES, "Error status 91 creating SORT/MERGE file"},
+      {Call::kOpen, ENOENT, "Error status 92 creating SORT/MERGE file"},
+      {Call::kPwrite, ENOSPC, "BQ: Error writing SORT/MERGE file"},
+      {Call::kPwrite, EIO, "BQ: Error writing SORT/MERGE file"},
+      {Call::kPread, EIO, "BQ: File status 97 on ZIMREORG.TMP"},
+  };
+  const std::string input = spillingConfig();
+  for (const Program& program : programs) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(program.name) + " " + fault.message);
+      TempDir dir;
+      dir.write("IN.CFG", input);
+      FaultPlatform platform;
+      platform.setEnv("DDIN", "IN.CFG");
+      platform.setEnv("DDOUT", "OUT.CFG");
+      platform.setEnv("ZIMSORT_MEMORY", kSpillingMemory);
+      platform.failCall(fault.call, fault.error,
+                        fault.call == Call::kOpen ? program.opens : 0);
+      ProcessResult r = runForked([&] { program.run(platform); }, dir.path());
+      expectFatal(r, program.name, fault.message);
+      EXPECT_EQ(r.out, "");
+      bool hasOutput = std::string_view(program.name) == "ZIMREEXE";
+      const Names left =
+          hasOutput ? Names{"IN.CFG", "OUT.CFG"} : Names{"IN.CFG"};
+      EXPECT_EQ(dir.list(), left);
+      if (hasOutput) {
+        EXPECT_EQ(dir.read("OUT.CFG"), "\x1A");
+      }
+      EXPECT_EQ(dir.read("IN.CFG"), input);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zim::testing

@@ -1,0 +1,49 @@
+// Configurations for the tests that run whole programs: lines as users
+// keep them, and one large enough that every program sorts it through its
+// work file under a small sort memory.
+
+#ifndef TESTS_SUPPORT_CONFIGS_H_
+#define TESTS_SUPPORT_CONFIGS_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zim::testing {
+
+// Every line ended by CR LF.
+inline std::string config(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// The sort memory under which spillingConfig() goes through the work file
+// in every program.
+inline constexpr const char* kSpillingMemory = "96K";
+
+// A tree of 1500 PROs under the initial PRO P0000, 40 destinations each,
+// and a data item per PRO whose expression uses another.
+inline std::string spillingConfig() {
+  std::vector<std::string> lines{"INIPRO: P0000"};
+  constexpr int kPros = 1500;
+  char line[32];
+  for (int i = 0; i < kPros; ++i) {
+    std::snprintf(line, sizeof line, "ENTPRN: P%04d", i);
+    lines.emplace_back(line);
+    for (int k = 40 * i + 1; k <= 40 * i + 40 && k < kPros; ++k) {
+      std::snprintf(line, sizeof line, "ENTDPR: P%04d", k);
+      lines.emplace_back(line);
+    }
+    lines.emplace_back("ADDADI? yes");
+    std::snprintf(line, sizeof line, "ENTDIN: D%04d", i);
+    lines.emplace_back(line);
+    std::snprintf(line, sizeof line, "ENTXPR: =D%04d+1", (i * 7) % kPros);
+    lines.emplace_back(line);
+  }
+  return config(lines);
+}
+
+}  // namespace zim::testing
+
+#endif  // TESTS_SUPPORT_CONFIGS_H_
