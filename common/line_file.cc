@@ -11,55 +11,101 @@ namespace zim {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// The first `c` in [from, to), or `to`.
-const char* find(const char* from, const char* to, char c) {
-  if (from == to) return to;
-  const void* hit = std::memchr(from, c, static_cast<std::size_t>(to - from));
-  return hit != nullptr ? static_cast<const char*>(hit) : to;
+// Words of 8 bytes, the first byte in the lowest bits on every machine.
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+constexpr std::uint64_t repeated(char c) {
+  return kOnes * static_cast<unsigned char>(c);
 }
 
-// Writes `text` at `out` with blank compression: in every group of 8 bytes
-// that has a byte after it and ends in two blanks, the blanks after its
-// last non-blank byte become one TAB. Returns the end of what it wrote,
-// never more than text.size() bytes.
-char* compressBlanks(std::string_view text, char* out) {
-  const char* data = text.data();
-  const std::size_t length = text.size();
+std::uint64_t loadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) {
+      swapped = (swapped << 8) | (word & 0xFFu);
+      word >>= 8;
+    }
+    word = swapped;
+  }
+  return word;
+}
+
+// Nonzero when some byte of `word` is zero; the lowest bit set is the high
+// bit of the first such byte (a borrow can mark bytes after it, never one
+// before it).
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+  return (word - kOnes) & ~word & kHighBits;
+}
+
+// Nonzero when some byte of `word` is a control character (below 0x20);
+// as in zeroBytes, the lowest bit set marks the first one.
+constexpr std::uint64_t controlBytes(std::uint64_t word) {
+  return (word - repeated(' ')) & ~word & kHighBits;
+}
+
+// Nonzero when some byte of `word` is an apostrophe or a quotation mark.
+// A cheap test comes first: with the bits 0x05 set, both quotes (and only
+// '#' and '&' besides) become an apostrophe.
+bool hasQuote(std::uint64_t word) {
+  if (zeroBytes((word | repeated('\x05')) ^ repeated('\'')) == 0) return false;
+  return (zeroBytes(word ^ repeated('\'')) | zeroBytes(word ^ repeated('"'))) !=
+         0;
+}
+
+// Writes the `length` bytes of `text` at `out` with blank compression: in
+// every group of 8 bytes that has a byte after it and ends in two blanks,
+// the blanks after its last non-blank byte become one TAB. Returns the end
+// of what it wrote (never more than `length` bytes), or nullptr when the
+// text holds an apostrophe or a quotation mark, which forbid compression;
+// the bytes at `out` are then undefined. One pass looks for the quotes and
+// compresses.
+char* compressBlanks(const char* text, std::size_t length, char* out) {
   std::size_t start = 0;
   for (; start + 8 < length; start += 8) {
-    const char* group = data + start;
+    const std::uint64_t word = loadWord(text + start);
+    if (hasQuote(word)) return nullptr;
     // The whole group is copied first: the output is never ahead of the
     // input, so its 8 bytes (and one more) fit, and a TAB then cuts it
     // short. Bytes written past the new end are overwritten later.
-    std::memcpy(out, group, 8);
-    std::size_t keep = 8;
-    bool compressed = false;
-    if constexpr (std::endian::native == std::endian::little) {
-      // One word per group: a byte of `marks` is zero where the group has
-      // a blank, so the group compresses when its two top bytes are zero,
-      // and keeps the bytes up to its highest nonzero one.
-      std::uint64_t word;
-      std::memcpy(&word, group, 8);
-      const std::uint64_t marks = word ^ 0x2020202020202020u;
-      compressed = (marks >> 48) == 0;
-      if (compressed) {
-        keep = marks == 0 ? 0
-                          : static_cast<std::size_t>(
-                                (63 - std::countl_zero(marks)) / 8 + 1);
-      }
-    } else {
-      compressed = group[6] == ' ' && group[7] == ' ';
-      if (compressed) {
-        keep = 6;
-        while (keep > 0 && group[keep - 1] == ' ') --keep;
-      }
+    std::memcpy(out, text + start, 8);
+    // A byte of `marks` is zero where the group has a blank: the group
+    // compresses when its two last bytes are zero, and keeps the bytes up
+    // to its last nonzero one.
+    const std::uint64_t marks = word ^ repeated(' ');
+    if ((marks >> 48) != 0) {
+      out += 8;
+      continue;
     }
+    const std::size_t keep =
+        static_cast<std::size_t>(71 - std::countl_zero(marks)) / 8;
     out[keep] = '\t';
-    out += keep + (compressed ? 1 : 0);
+    out += keep + 1;
   }
-  std::memcpy(out, data + start, length - start);
-  return out + (length - start);
+  // The last 1 to 8 bytes, copied unchanged once they hold no quote.
+  const std::size_t rest = length - start;
+  if (length >= 8) {
+    if (hasQuote(loadWord(text + length - 8))) return nullptr;
+  } else {
+    for (std::size_t i = 0; i < rest; ++i) {
+      if (text[i] == '\'' || text[i] == '"') return nullptr;
+    }
+  }
+  std::memcpy(out, text + start, rest);
+  return out + rest;
+}
+
+// The length of `text` less its trailing blanks.
+std::size_t withoutTrailingBlanks(const char* text, std::size_t length) {
+  while (length >= 8 && loadWord(text + length - 8) == repeated(' ')) {
+    length -= 8;
+  }
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
 }
 
 }  // namespace
@@ -123,7 +169,6 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
                    ? name.maxLength
                    : areaSize_;
   begin_ = end_ = 0;
-  nextTab_ = nextCtrlZ_ = kUnknown;
   atEnd_ = false;
   linesWritten_ = false;
   lastLength_ = 0;
@@ -137,20 +182,8 @@ bool LineFile::fillBuffer(const CallSite& site) {
   if (n < 0) fail(statusForError(static_cast<int>(-n), kind_), site);
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
-  nextTab_ = nextCtrlZ_ = kUnknown;
   if (n == 0) atEnd_ = true;
   return n > 0;
-}
-
-std::size_t LineFile::nextInBuffer(char c, std::size_t* cache,
-                                   std::size_t from) const {
-  // The cache holds the first `c` at or after an earlier `from` of this
-  // buffer's bytes; while it lies ahead it is still the first one.
-  if (*cache == kUnknown || *cache < from) {
-    *cache = static_cast<std::size_t>(
-        find(buffer_.get() + from, buffer_.get() + end_, c) - buffer_.get());
-  }
-  return *cache;
 }
 
 FileStatus LineFile::readNext(CallSite site) {
@@ -164,64 +197,98 @@ FileStatus LineFile::readNext(CallSite site) {
     return finish(FileStatus::endOfData(), site);
   }
   const bool expandTabs = format_ == LineFormat::kText;
-  char* area = area_.get();
+  char* const area = area_.get();
   const std::size_t limit = maxLength_;
-  std::size_t n = 0;
-  // Stores the bytes [from, to) that still fit in the area.
-  auto take = [&](const char* from, const char* to) {
-    std::size_t size = static_cast<std::size_t>(to - from);
-    if (n < limit) {
-      std::size_t room = limit - n;
-      std::size_t count = size < room ? size : room;
-      std::memcpy(area + n, from, count);
-      n += count;
+  std::size_t n = 0;  // characters stored
+  const char* p = buffer_.get() + begin_;
+  const char* e = buffer_.get() + end_;
+  for (;;) {
+    if (p == e) {
+      begin_ = end_;
+      const bool filled = fillBuffer(site);
+      p = buffer_.get() + begin_;
+      e = buffer_.get() + end_;
+      if (!filled) break;  // the end of the bytes ends the line
     }
-  };
-  bool lineEnded = false;
-  while (!lineEnded) {
-    if (begin_ == end_ && !fillBuffer(site)) break;
-    char* const buffer = buffer_.get();
-    const char* p = buffer + begin_;
-    const char* const e = buffer + end_;
-    // The line ends at the first CR or Ctrl-Z held; each search runs once
-    // over the bytes, so a line costs its own length only.
-    const char* stop = find(p, e, '\r');
-    const char* ctrlZ = buffer + nextInBuffer(kCtrlZ, &nextCtrlZ_, begin_);
-    if (ctrlZ < stop) stop = ctrlZ;
-    if (expandTabs) {
-      for (;;) {
-        const char* tab = buffer + nextInBuffer(
-            '\t', &nextTab_, static_cast<std::size_t>(p - buffer));
-        if (tab >= stop) break;
-        take(p, tab);
-        std::size_t next = (n / 8 + 1) * 8;
-        if (next > limit) next = limit;
-        if (n < next) {
-          std::memset(area + n, ' ', next - n);
-          n = next;
+    // A run of bytes that are not control characters, a word at a time,
+    // over the bytes held that the area still has room for. A whole word
+    // is stored; the bytes after a control character in it are stored
+    // again or blanked later, as n never moves past a byte without
+    // storing it.
+    const std::size_t room = limit - n;
+    const char* const wordsEnd =
+        static_cast<std::size_t>(e - p) < room ? e : p + room;
+    char* out = area + n;
+    while (wordsEnd - p >= 8) {
+      std::memcpy(out, p, 8);
+      const std::uint64_t controls = controlBytes(loadWord(p));
+      if (controls != 0) {
+        const std::size_t ordinary =
+            static_cast<std::size_t>(std::countr_zero(controls)) / 8;
+        p += ordinary;
+        out += ordinary;
+        break;
+      }
+      p += 8;
+      out += 8;
+    }
+    n = static_cast<std::size_t>(out - area);
+    if (n == limit) {
+      // The area is full: the rest of the line is skipped, a word at a
+      // time up to its first control character.
+      while (e - p >= 8) {
+        const std::uint64_t controls = controlBytes(loadWord(p));
+        if (controls != 0) {
+          p += static_cast<std::size_t>(std::countr_zero(controls)) / 8;
+          break;
         }
-        p = tab + 1;
+        p += 8;
       }
     }
-    take(p, stop);
-    begin_ = static_cast<std::size_t>(stop - buffer);
-    if (stop == e) continue;
-    if (*stop == kCtrlZ) {
-      lineEnded = true;  // the Ctrl-Z stays for the next read
-    } else {             // CR: a LF or FF right after it belongs to it
-      ++begin_;
-      if (begin_ == end_) fillBuffer(site);
-      if (begin_ < end_ &&
-          (buffer_[begin_] == '\n' || buffer_[begin_] == '\f')) {
-        ++begin_;
+    if (p == e) continue;
+    // One byte: a control character, or one of the last bytes held.
+    const char c = *p;
+    if (c == '\r') {  // a LF or FF right after it belongs to it
+      if (++p == e) {
+        begin_ = end_;
+        fillBuffer(site);
+        p = buffer_.get() + begin_;
+        e = buffer_.get() + end_;
       }
-      lineEnded = true;
+      if (p != e && (*p == '\n' || *p == '\f')) ++p;
+      break;
+    }
+    if (c == kCtrlZ) break;  // it stays for the next read
+    ++p;
+    if (c == '\t' && expandTabs) {
+      std::size_t next = (n / 8 + 1) * 8;
+      if (next > limit) next = limit;
+      if (n < next) {
+        // Blanks past `next` are blanks left past the record.
+        if (n + 8 <= areaSize_) {
+          std::memcpy(area + n, kBlanks, 8);
+        } else {
+          std::memset(area + n, ' ', next - n);
+        }
+        n = next;
+      }
+    } else if (n < limit) {
+      area[n++] = c;
     }
   }
-  if (dirty_ > n) std::memset(area + n, ' ', dirty_ - n);
+  begin_ = static_cast<std::size_t>(p - buffer_.get());
+  // Blanks after the record: over what the word stores may have left
+  // past it, and over what the last record dirtied.
+  if (n + 8 <= areaSize_) {
+    std::memcpy(area + n, kBlanks, 8);
+    if (dirty_ > n + 8) std::memset(area + n + 8, ' ', dirty_ - n - 8);
+  } else {
+    std::memset(area + n, ' ', areaSize_ - n);
+  }
   dirty_ = n;
   lastLength_ = static_cast<std::uint16_t>(n);
-  return finish(FileStatus::ok(), site);
+  status_ = FileStatus::ok();
+  return status_;
 }
 
 void LineFile::flushBuffer(const CallSite& site) {
@@ -261,21 +328,20 @@ FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
   std::size_t length = record.size() < maxLength_ ? record.size() : maxLength_;
   const char* text = record.data();
   if (format_ != LineFormat::kKeepBlanks) {
-    while (length > 0 && text[length - 1] == ' ') --length;
+    length = withoutTrailingBlanks(text, length);
   }
-  std::string_view line(text, length);
-  bool compress = format_ == LineFormat::kText &&
-                  std::memchr(text, '\'', length) == nullptr &&
-                  std::memchr(text, '"', length) == nullptr;
+  const bool compress = format_ == LineFormat::kText;
   // LF, the line (never longer for its compression) and CR.
   const std::size_t most = length + 2;
   if (most <= kBufferSize) {
     // The common case: the line is built right in the buffer.
     if (kBufferSize - end_ < most) flushBuffer(site);
     char* out = buffer_.get() + end_;
-    if (linesWritten_) *out++ = '\n';
-    if (compress) {
-      out = compressBlanks(line, out);
+    *out = '\n';
+    out += linesWritten_ ? 1 : 0;
+    char* packedEnd = compress ? compressBlanks(text, length, out) : nullptr;
+    if (packedEnd != nullptr) {
+      out = packedEnd;
     } else {
       std::memcpy(out, text, length);
       out += length;
@@ -285,10 +351,14 @@ FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
   } else {
     // A line longer than the buffer itself goes through it in pieces.
     if (linesWritten_) put("\n", 1, site);
+    std::unique_ptr<char[]> packed;
+    char* packedEnd = nullptr;
     if (compress) {
-      std::unique_ptr<char[]> packed(new (std::nothrow) char[length]);
+      packed.reset(new (std::nothrow) char[length]);
       if (!packed) fail(FileStatus::noMemory(), site);
-      char* packedEnd = compressBlanks(line, packed.get());
+      packedEnd = compressBlanks(text, length, packed.get());
+    }
+    if (packedEnd != nullptr) {
       put(packed.get(), static_cast<std::size_t>(packedEnd - packed.get()),
           site);
     } else {
@@ -297,7 +367,8 @@ FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
     put("\r", 1, site);
   }
   linesWritten_ = true;
-  return finish(FileStatus::ok(), site);
+  status_ = FileStatus::ok();
+  return status_;
 }
 
 FileStatus LineFile::closeInternal(const CallSite& site) {

@@ -62,9 +62,6 @@ class LineFile : public FileControl {
   FileStatus open(OpenMode mode, const LineFile* distinctFrom,
                   const CallSite& site);
   bool fillBuffer(const CallSite& site);
-  // The offset of the first `c` at or after `from` in the bytes held, or
-  // the end of them; `cache` keeps the answer for the next lines.
-  std::size_t nextInBuffer(char c, std::size_t* cache, std::size_t from) const;
   void flushBuffer(const CallSite& site);
   void put(const char* data, std::size_t size, const CallSite& site);
   FileStatus closeInternal(const CallSite& site);
@@ -81,9 +78,6 @@ class LineFile : public FileControl {
   std::size_t begin_ = 0;  // input: next byte; output: unused
   std::size_t end_ = 0;    // input: bytes held; output: bytes pending
   bool atEnd_ = false;     // input: the data has ended (Ctrl-Z or EOF)
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::size_t nextTab_ = kUnknown;    // input: see nextInBuffer
-  std::size_t nextCtrlZ_ = kUnknown;
   bool linesWritten_ = false;
 };
 

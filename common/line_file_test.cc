@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -241,6 +242,120 @@ TEST_F(LineFileTest, RoundTripOfRandomRecords) {
     return total;
   }()) << "blank compression never happened";
   EXPECT_EQ(readAll(bytes, 2048), expected);
+}
+
+// The reading rules, byte by byte, as a model to compare with.
+Records modelRead(std::string_view bytes, std::size_t area, bool expandTabs) {
+  Records records;
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1A') {
+    std::string record;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') {
+      char c = bytes[i++];
+      if (c == '\t' && expandTabs) {
+        std::size_t next = std::min((record.size() / 8 + 1) * 8, area);
+        if (record.size() < next) record.append(next - record.size(), ' ');
+      } else if (record.size() < area) {
+        record += c;
+      }
+    }
+    if (i < bytes.size() && bytes[i] == '\r') {
+      ++i;
+      if (i < bytes.size() && (bytes[i] == '\n' || bytes[i] == '\f')) ++i;
+    }
+    records.push_back(record);
+  }
+  return records;
+}
+
+// The writing rules of format t, group by group, as a model.
+std::string modelWrite(const Records& records, std::size_t maxLength) {
+  std::string bytes;
+  bool first = true;
+  for (const std::string& record : records) {
+    std::string line = record.substr(0, maxLength);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.find_first_of("'\"") == std::string::npos) {
+      std::string packed;
+      std::size_t start = 0;
+      for (; start + 8 < line.size(); start += 8) {
+        std::string group = line.substr(start, 8);
+        if (group[6] == ' ' && group[7] == ' ') {
+          group.erase(group.find_last_not_of(' ') + 1);
+          group += '\t';
+        }
+        packed += group;
+      }
+      line = packed + line.substr(start);
+    }
+    bytes += (first ? "" : "\n") + line + "\r";
+    first = false;
+  }
+  return bytes + "\x1A";
+}
+
+// Random records and files from the bytes that matter to the rules: blanks
+// in runs, both quotes and the bytes a quick quote test may confuse with
+// them, TAB, the line-end bytes, Ctrl-Z, other control bytes and bytes
+// above 0x7F.
+std::string randomText(std::mt19937& random, std::size_t length,
+                       std::string_view alphabet) {
+  std::string text;
+  while (text.size() < length) {
+    if (random() % 3 == 0) {
+      text.append(std::min<std::size_t>(1 + random() % 12, length - text.size()),
+                  ' ');
+    } else {
+      text += alphabet[random() % alphabet.size()];
+    }
+  }
+  return text;
+}
+
+TEST_F(LineFileTest, WritesWhatTheRulesGive) {
+  std::mt19937 random(77);
+  // Mostly letters, so that most lines have no quote.
+  const std::string alphabet = std::string(40, 'A') + "#&'\"!%()\x01\x7F\x80\xFF\t";
+  for (std::size_t maxLength : {std::size_t{2048}, std::size_t{13}}) {
+    SCOPED_TRACE(maxLength);
+    Records records;
+    for (int i = 0; i < 3000; ++i) {
+      std::size_t length = random() % 70;
+      if (i % 100 == 0) length = 2048;
+      records.push_back(randomText(random, length, alphabet));
+    }
+    EXPECT_EQ(writeAll(records, "OUT.CFG", maxLength),
+              modelWrite(records, maxLength));
+  }
+}
+
+TEST_F(LineFileTest, ReadsWhatTheRulesGive) {
+  std::mt19937 random(78);
+  const std::string alphabet =
+      std::string(30, 'A') + std::string(6, '\r') + "\n\n\f\t\t\x1B\x01\x80\xFF";
+  struct Case {
+    std::size_t bytes;
+    std::size_t area;
+    const char* value;
+    bool expandTabs;
+  };
+  // Files beyond the 256 KiB buffer cross its edge at random places.
+  const Case cases[] = {
+      {4000, 2048, "IN.CFG", true},   {4000, 9, "IN.CFG", true},
+      {4000, 16, "IN.CFG[5]", true},  {4000, 16, "IN.CFG[n]", false},
+      {700000, 2048, "IN.CFG", true}, {700000, 17, "IN.CFG[u]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.area));
+    std::string bytes = randomText(random, c.bytes, alphabet);
+    std::size_t area = std::string_view(c.value) == "IN.CFG[5]" ? 5 : c.area;
+    EXPECT_EQ(readAll(bytes, c.area, c.value),
+              modelRead(bytes, area, c.expandTabs));
+    // A Ctrl-Z ends the data wherever it stands.
+    std::string cut = bytes.substr(0, c.bytes / 2) + "\x1A" + bytes;
+    EXPECT_EQ(readAll(cut, c.area, c.value),
+              modelRead(cut, area, c.expandTabs));
+  }
 }
 
 // A line longer than the output buffer goes through it in pieces.
