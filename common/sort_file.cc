@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kDefaultBudget = std::size_t{64} << 20;
 constexpr std::size_t kMaxChunk = std::size_t{4} << 20;
 constexpr std::size_t kMinMergeWays = 3;
+// How many records ahead of the one returned from memory are prefetched.
+constexpr std::size_t kPrefetchDistance = 8;
 
 // ZIMSORT_MEMORY: digits with an optional K, M or G; 0 when malformed.
 std::size_t parseBudget(std::string_view text) {
@@ -53,14 +55,16 @@ class SortEngine : public RunSink {
  public:
   enum class Phase { kMemory, kSpilling, kFromMemory, kMerging };
 
-  SortEngine(Platform& platform, const SortKey& sortKey, std::size_t blockSize,
-             std::size_t memory, char* buffer)
+  SortEngine(Platform& platform, const SortKey& sortKey, std::size_t maxLength,
+             std::size_t blockSize, std::size_t memory, char* buffer)
       : key(sortKey),
         recordMemory(memory),
+        compactRecords(CompactStore::fits(sortKey, maxLength)),
         workFile(platform, blockSize),
         writerBuffer(buffer),
         writer(workFile, buffer),
         store(sortKey, memory, std::clamp(memory / 16, blockSize, kMaxChunk)),
+        compact(sortKey.span(), memory),
         former(sortKey, writer, *this),
         merger(sortKey) {}
   ~SortEngine() override {
@@ -76,6 +80,8 @@ class SortEngine : public RunSink {
 
   SortKey key;
   std::size_t recordMemory;
+  // The records in memory are in `compact`, not in `store`.
+  bool compactRecords;
   Phase phase = Phase::kMemory;
   std::uint64_t sequence = 0;
   std::size_t nextEntry = 0;
@@ -83,6 +89,7 @@ class SortEngine : public RunSink {
   char* writerBuffer;
   RunWriter writer;
   RecordStore store;
+  CompactStore compact;
   RunFormer former;
   RunMerger merger;
   char* mergeBuffers = nullptr;
@@ -164,7 +171,8 @@ void SortFile::startSort(std::size_t keyOffset, std::size_t keyLength,
   std::size_t recordMemory = budget - sizeof(SortEngine) - blockSize;
   engine_.reset(new (std::nothrow)
                     SortEngine(run_.platform(), SortKey(keyOffset, keyLength),
-                               blockSize, recordMemory, writerBuffer));
+                               maxLength_, blockSize, recordMemory,
+                               writerBuffer));
   if (engine_ == nullptr) {
     std::free(writerBuffer);
     failSort("BQ: Out of memory in SORT/MERGE", site);
@@ -185,7 +193,10 @@ void SortFile::releaseRecord(std::size_t length, CallSite site) {
   std::uint16_t size = static_cast<std::uint16_t>(length);
   std::uint64_t sequence = engine_->sequence++;
   if (engine_->phase == SortEngine::Phase::kMemory) {
-    if (engine_->store.add(area_.get(), size, sequence)) {
+    bool held = engine_->compactRecords
+                    ? engine_->compact.add(area_.get())
+                    : engine_->store.add(area_.get(), size, sequence);
+    if (held) {
       finish(FileStatus::ok(), site);
       return;
     }
@@ -209,12 +220,24 @@ void SortFile::spill(const CallSite& site) {
   }
   if (boundName_.empty()) boundName_ = workName_;
   markOpen(OpenMode::kOutput);
-  RecordStore& store = engine.store;
-  store.sort();
-  for (std::size_t i = 0; i < store.size(); ++i) {
-    const MemoryEntry& entry = store.entry(i);
-    SortError e = engine.writer.add(entry.record, entry.length());
-    if (e != SortError::kNone) failError(e, site);
+  if (engine.compactRecords) {
+    CompactStore& compact = engine.compact;
+    compact.sort();
+    char record[CompactStore::kMaxLength];
+    std::uint16_t length = static_cast<std::uint16_t>(compact.length());
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+      compact.copyOut(i, record);
+      SortError e = engine.writer.add(record, length);
+      if (e != SortError::kNone) failError(e, site);
+    }
+  } else {
+    RecordStore& store = engine.store;
+    store.sort();
+    for (std::size_t i = 0; i < store.size(); ++i) {
+      const MemoryEntry& entry = store.entry(i);
+      SortError e = engine.writer.add(entry.record, entry.length());
+      if (e != SortError::kNone) failError(e, site);
+    }
   }
   SortRun run;
   SortError e = engine.writer.finish(&run);
@@ -222,7 +245,8 @@ void SortFile::spill(const CallSite& site) {
     e = engine.addRun(run);
   }
   if (e != SortError::kNone) failError(e, site);
-  store.clear();
+  engine.store.clear();
+  engine.compact.clear();
   e = engine.former.start(engine.recordMemory, maxLength_);
   if (e != SortError::kNone) failError(e, site);
   engine.phase = SortEngine::Phase::kSpilling;
@@ -232,7 +256,11 @@ void SortFile::endInputPhase(CallSite site) {
   requireState(State::kInput, site);
   SortEngine& engine = *engine_;
   if (engine.phase == SortEngine::Phase::kMemory) {
-    engine.store.sort();
+    if (engine.compactRecords) {
+      engine.compact.sort();
+    } else {
+      engine.store.sort();
+    }
     engine.phase = SortEngine::Phase::kFromMemory;
   } else {
     SortError e = engine.former.finish();
@@ -289,6 +317,10 @@ void SortFile::mergeDown(const CallSite& site) {
 void SortFile::deliver(const char* record, std::uint16_t length,
                        const CallSite& site) {
   std::memcpy(area_.get(), record, length);
+  fillReturned(length, site);
+}
+
+void SortFile::fillReturned(std::uint16_t length, const CallSite& site) {
   if (length < minLength_) {
     std::memset(area_.get() + length, ' ', minLength_ - length);
   }
@@ -300,10 +332,24 @@ FileStatus SortFile::returnRecord(CallSite site) {
   requireState(State::kOutput, site);
   SortEngine& engine = *engine_;
   if (engine.phase == SortEngine::Phase::kFromMemory) {
-    if (engine.nextEntry == engine.store.size()) {
+    if (engine.compactRecords) {
+      if (engine.nextEntry == engine.compact.size()) {
+        return finish(FileStatus::endOfData(), site);
+      }
+      engine.compact.copyOut(engine.nextEntry++, area_.get());
+      fillReturned(static_cast<std::uint16_t>(engine.compact.length()), site);
+      return status_;
+    }
+    RecordStore& store = engine.store;
+    if (engine.nextEntry == store.size()) {
       return finish(FileStatus::endOfData(), site);
     }
-    const MemoryEntry& entry = engine.store.entry(engine.nextEntry++);
+    // The records lie in release order, not in key order: the one taken a
+    // few calls from now is brought into the cache meanwhile.
+    if (engine.nextEntry + kPrefetchDistance < store.size()) {
+      __builtin_prefetch(store.entry(engine.nextEntry + kPrefetchDistance).record);
+    }
+    const MemoryEntry& entry = store.entry(engine.nextEntry++);
     deliver(entry.record, entry.length(), site);
     return status_;
   }

@@ -81,7 +81,11 @@ class SortFile : public FileControl {
   void requireState(State state, const CallSite& site);
   void spill(const CallSite& site);
   void mergeDown(const CallSite& site);
+  // Copies a returned record into the area, then fillReturned.
   void deliver(const char* record, std::uint16_t length, const CallSite& site);
+  // The returned record of `length` bytes is in the area: fills it to the
+  // minimum length and sets lastLength and the status.
+  void fillReturned(std::uint16_t length, const CallSite& site);
 
   std::string_view workName_;
   std::size_t minLength_;

@@ -221,6 +221,58 @@ TEST_F(SortFileTest, EqualsStableInMemorySortAtEveryBudget) {
   }
 }
 
+// Sorts whose key is the whole record, as in the two reports: records of
+// one small length, many of them equal, with bytes from the whole range
+// (a zero byte among them); some are released short and filled with
+// blanks. Equal keys are equal records, so the output is exactly the
+// reference order, in memory and through the work file alike.
+TEST_F(SortFileTest, WholeRecordKeysAtEveryBudget) {
+  struct Case {
+    const char* name;
+    std::size_t length;
+    std::size_t count;
+    std::size_t extraBudget;  // above the least budget; 0 for the default
+    bool spills;
+  };
+  const Case cases[] = {
+      {"one byte", 1, 3000, 0, false},
+      {"eight bytes", 8, 20000, 0, false},
+      {"ZIMPPATH's 20 bytes", 20, 30000, 0, false},
+      {"ZIMXREXE's 21 bytes", 21, 30000, 0, false},
+      {"24 bytes", 24, 30000, 0, false},
+      {"25 bytes", 25, 30000, 0, false},
+      {"21 bytes through the work file", 21, 30000, 0x4000, true},
+      {"24 bytes through the work file", 24, 30000, 0x4000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlatform platform;
+    if (c.extraBudget != 0) {
+      platform.setEnv("ZIMSORT_MEMORY",
+                      std::to_string(SortFile::minimumBudget(c.length) +
+                                     c.extraBudget));
+    }
+    zim::Run run(platform, "ZIMXREXE");
+    SortFile sort(run, kWorkName, c.length, c.length);
+    std::mt19937 random(11);
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      // A common first part, so that the order is decided further on.
+      std::size_t length = random() % 8 == 0 ? random() % c.length + 1
+                                              : c.length;
+      std::string r(length, 'P');
+      for (std::size_t j = c.length / 3; j < length; ++j) {
+        r[j] = std::string_view("\0 Aa9\x7f\x80\xff", 8)[random() % 8];
+      }
+      records.push_back(r);
+    }
+    std::vector<std::string> expected = reference(records, 0, c.length);
+    EXPECT_EQ(sortAll(sort, 0, c.length, records), expected);
+    EXPECT_EQ(sort.statistics().runs > 0, c.spills);
+    EXPECT_TRUE(names().empty());
+  }
+}
+
 TEST_F(SortFileTest, PresortedAndDescendingInputThroughWorkFile) {
   for (bool descending : {false, true}) {
     SCOPED_TRACE(descending ? "descending" : "ascending");

@@ -1,6 +1,7 @@
 #include "common/sort_memory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,51 +59,61 @@ namespace {
 constexpr std::size_t kSmallBucket = 64;
 
 // Byte `index` (0 the first) of an entry's key prefix.
-unsigned prefixByte(const MemoryEntry& e, std::size_t index) {
+constexpr auto prefixByte = [](const MemoryEntry& e, std::size_t index) {
   std::uint64_t word = index < 8 ? e.prefix.high : e.prefix.low;
   return static_cast<unsigned>(word >> (56 - 8 * (index % 8))) & 0xFF;
-}
+};
 
-// Orders entries by key, then release order. Entries are first spread in
-// place into buckets by the prefix bytes from `index` on (a radix sort),
-// and buckets that are small or whose prefixes are all equal are left to a
-// comparison sort, which also decides the order of equal keys.
-template <typename Less>
-void radixSort(MemoryEntry* begin, MemoryEntry* end, std::size_t index,
-               const Less& less) {
+// Byte `index` (0 the first) of a compact record.
+constexpr auto compactByte = [](const CompactStore::Entry& e,
+                                std::size_t index) {
+  return static_cast<unsigned>(e.word[index / 8] >> (56 - 8 * (index % 8))) &
+         0xFF;
+};
+
+// Orders entries by `less`. Entries are first spread in place into buckets
+// by the bytes that `byteOf` gives from `index` on up to `stop` (a radix
+// sort), and buckets that are small or whose bytes are all equal up to
+// `stop` are left to a comparison sort, which also decides the order of
+// equal bytes.
+template <typename Entry, typename ByteOf, typename Less>
+void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
+               const ByteOf& byteOf, const Less& less) {
   std::size_t count = static_cast<std::size_t>(end - begin);
-  if (count <= kSmallBucket || index == SortKey::kPrefixLength) {
-    std::sort(begin, end, less);
-    return;
+  std::size_t sizes[256];
+  for (;; ++index) {
+    if (count <= kSmallBucket || index == stop) {
+      std::sort(begin, end, less);
+      return;
+    }
+    std::fill(sizes, sizes + 256, std::size_t{0});
+    for (Entry* e = begin; e != end; ++e) ++sizes[byteOf(*e, index)];
+    if (sizes[byteOf(*begin, index)] != count) break;
   }
-  std::size_t sizes[256] = {};
-  for (MemoryEntry* e = begin; e != end; ++e) ++sizes[prefixByte(*e, index)];
-  if (sizes[prefixByte(*begin, index)] == count) {
-    radixSort(begin, end, index + 1, less);
-    return;
-  }
-  MemoryEntry* next[256];
-  MemoryEntry* stop[256];
-  MemoryEntry* at = begin;
+  Entry* next[256];
+  Entry* last[256];
+  Entry* at = begin;
   for (int b = 0; b < 256; ++b) {
     next[b] = at;
     at += sizes[b];
-    stop[b] = at;
+    last[b] = at;
   }
   for (int b = 0; b < 256; ++b) {
-    while (next[b] != stop[b]) {
-      MemoryEntry moving = *next[b];
-      unsigned home = prefixByte(moving, index);
+    while (next[b] != last[b]) {
+      Entry moving = *next[b];
+      unsigned home = byteOf(moving, index);
       while (home != static_cast<unsigned>(b)) {
         std::swap(moving, *next[home]++);
-        home = prefixByte(moving, index);
+        home = byteOf(moving, index);
       }
       *next[b]++ = moving;
     }
   }
   at = begin;
   for (int b = 0; b < 256; ++b) {
-    if (sizes[b] > 1) radixSort(at, at + sizes[b], index + 1, less);
+    if (sizes[b] > 1) {
+      radixSort(at, at + sizes[b], index + 1, stop, byteOf, less);
+    }
     at += sizes[b];
   }
 }
@@ -113,14 +124,14 @@ void RecordStore::sort() {
   const SortKey key = key_;
   if (count_ == 0) return;
   if (key.hasRest()) {
-    radixSort(entries_, entries_ + count_, 0,
-              [key](const MemoryEntry& a, const MemoryEntry& b) {
+    radixSort(entries_, entries_ + count_, 0, SortKey::kPrefixLength,
+              prefixByte, [key](const MemoryEntry& a, const MemoryEntry& b) {
                 int c = key.compare(a.prefix, a.record, b.prefix, b.record);
                 return c != 0 ? c < 0 : a.order < b.order;
               });
   } else {
-    radixSort(entries_, entries_ + count_, 0,
-              [](const MemoryEntry& a, const MemoryEntry& b) {
+    radixSort(entries_, entries_ + count_, 0, SortKey::kPrefixLength,
+              prefixByte, [](const MemoryEntry& a, const MemoryEntry& b) {
                 if (a.prefix.high != b.prefix.high) {
                   return a.prefix.high < b.prefix.high;
                 }
@@ -145,6 +156,119 @@ void RecordStore::clear() {
   held_ = 0;
   free_ = nullptr;
   freeLength_ = 0;
+}
+
+bool CompactStore::grow() {
+  // The table grows by doubling, as far as the limit allows; every entry
+  // keeps room in the limit for its place in the spare table of sort.
+  std::size_t room = (limit_ - capacity_ * 2 * sizeof(Entry)) /
+                     (2 * sizeof(Entry));
+  std::size_t more = std::min(std::max(capacity_, kFirstEntries), room);
+  if (more == 0) return false;
+  std::size_t capacity = capacity_ + more;
+  void* grown = std::realloc(entries_, capacity * sizeof(Entry));
+  if (grown == nullptr) return false;
+  entries_ = static_cast<Entry*>(grown);
+  capacity_ = capacity;
+  return true;
+}
+
+namespace {
+
+using CompactEntry = CompactStore::Entry;
+
+constexpr std::size_t kSmallCompactBucket = 32;
+
+bool compactLess(const CompactEntry& a, const CompactEntry& b) {
+  if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
+  if (a.word[1] != b.word[1]) return a.word[1] < b.word[1];
+  return a.word[2] < b.word[2];
+}
+
+// Orders the `count` entries at `from`, using the same number at `to` as
+// room to spread them (a radix sort that moves every entry from one table
+// to the other per byte, with no data-dependent branch). `index` is the
+// first byte not known to be equal in all of them, `stop` the record's
+// length. The ordered entries end in the table that `home` names: `from`
+// when home is true, else `to`.
+void spreadSort(CompactEntry* from, CompactEntry* to, std::size_t count,
+                std::size_t index, std::size_t stop, bool home) {
+  std::size_t sizes[256];
+  while (count > kSmallCompactBucket && index < stop) {
+    // One pass counts the byte at `index` and finds which bits differ
+    // anywhere, so that a run of bytes equal in every entry is passed over
+    // at once.
+    std::fill(sizes, sizes + 256, std::size_t{0});
+    std::uint64_t differ[3] = {0, 0, 0};
+    const CompactEntry first = from[0];
+    for (std::size_t i = 0; i < count; ++i) {
+      const CompactEntry& e = from[i];
+      ++sizes[compactByte(e, index)];
+      differ[0] |= e.word[0] ^ first.word[0];
+      differ[1] |= e.word[1] ^ first.word[1];
+      differ[2] |= e.word[2] ^ first.word[2];
+    }
+    if (sizes[compactByte(first, index)] != count) break;
+    // The first byte at or after `index` in which some entries differ.
+    std::size_t next = stop;
+    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
+      if (differ[w] != 0) {
+        next = 8 * w + static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
+      }
+    }
+    // Equal in every byte: identical entries, nothing to order.
+    if (next >= stop) {
+      if (!home) std::copy(from, from + count, to);
+      return;
+    }
+    index = next;
+  }
+  if (count <= kSmallCompactBucket || index >= stop) {
+    std::sort(from, from + count, compactLess);
+    if (!home) std::copy(from, from + count, to);
+    return;
+  }
+  std::size_t next[256];
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += sizes[b];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    to[next[compactByte(from[i], index)]++] = from[i];
+  }
+  at = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (sizes[b] == 1 && home) {
+      from[at] = to[at];
+    } else if (sizes[b] > 1) {
+      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home);
+    }
+    at += sizes[b];
+  }
+}
+
+}  // namespace
+
+void CompactStore::sort() {
+  if (count_ == 0) return;
+  // The spare table that grow kept room for; should it not come after all,
+  // the entries are ordered in place.
+  auto* spare =
+      static_cast<Entry*>(std::malloc(count_ * sizeof(Entry)));
+  if (spare != nullptr) {
+    spreadSort(entries_, spare, count_, 0, length_, true);
+    std::free(spare);
+    return;
+  }
+  // Past the record's length every byte is zero in every entry.
+  radixSort(entries_, entries_ + count_, 0, length_, compactByte, compactLess);
+}
+
+void CompactStore::clear() {
+  std::free(entries_);
+  entries_ = nullptr;
+  count_ = capacity_ = 0;
 }
 
 }  // namespace zim
