@@ -87,6 +87,23 @@ TEST(FaultInjection, StoreOnAFullDisk) {
   }
 }
 
+// No descriptor left for the PRO store, the reorganizer's second open.
+TEST(FaultInjection, NoDescriptorForTheStore) {
+  const std::string input = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: A"});
+  TempDir dir;
+  dir.write("IN.CFG", input);
+  FaultPlatform platform;
+  platform.setEnv("DDIN", "IN.CFG");
+  platform.setEnv("DDOUT", "OUT.CFG");
+  platform.failCall(Call::kOpen, EMFILE, 1);
+  ProcessResult r =
+      runForked([&] { reorg::runReorganizer(platform); }, dir.path());
+  expectFatal(r, "ZIMAREOR", "BQ: File status 91 on ZIMPREOR.$T1");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.list(), (Names{"IN.CFG"}));
+  EXPECT_EQ(dir.read("IN.CFG"), input);
+}
+
 // Sort failures of the three programs that use no keyed file, on an input
 // that their sort must take through the work file. `opens` is the number
 // of files a program opens before its sort creates the work file.
@@ -108,6 +125,7 @@ TEST(FaultInjection, SortWorkFileFailures) {
   };
   const Fault faults[] = {
       {Call::kOpen, EACCES, "Error status 91 creating SORT/MERGE file"},
+      {Call::kOpen, EMFILE, "Error status 91 creating SORT/MERGE file"},
       {Call::kOpen, ENOENT, "Error status 92 creating SORT/MERGE file"},
       {Call::kPwrite, ENOSPC, "BQ: Error writing SORT/MERGE file"},
       {Call::kPwrite, EIO, "BQ: Error writing SORT/MERGE file"},

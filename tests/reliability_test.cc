@@ -211,10 +211,29 @@ TEST(Reliability, DirectoryInPlaceOfAWorkFile) {
   }
 }
 
+// Whether this build runs under the sanitizers, whose runtime checks of
+// memory open descriptors of their own (a pipe per check) and so report
+// errors of their own when a program has used up its descriptors.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Too few file descriptors, for real: the child may hold its three
 // standard streams and `limit` - 3 files. The next open fails with status
-// 91, or, for a sort work file, with the "Error status 91" message.
+// 91, or, for a sort work file, with the "Error status 91" message. (The
+// fault-injection test fails the same opens with EMFILE in every build.)
 TEST(Reliability, TooManyOpenFiles) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  }
   const std::string input = spillingConfig();
   struct Case {
     const char* program;
@@ -260,6 +279,9 @@ TEST(Reliability, TooManyOpenFiles) {
 // same record whatever the cause: the console it leaves is the same, and
 // is the start of the console of the run that succeeds.
 TEST(Reliability, ConsoleUpToAFailedSort) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  }
   const std::string input = spillingConfig();
   const Environment env{{"DDIN", "IN.CFG"},
                         {"DDOUT", "OUT.CFG"},
