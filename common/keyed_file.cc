@@ -7,12 +7,42 @@
 
 namespace zim {
 
+RecordCache::RecordCache(std::size_t recordLength, std::size_t limitBytes)
+    : recordLength_(recordLength),
+      limitRecords_(recordLength == 0 ? 0 : limitBytes / recordLength) {}
+
+void RecordCache::store(std::uint32_t slot, const char* record) {
+  if (slot > count_) return;  // slots after a gap are not held
+  if (slot == count_) {
+    if (count_ == capacity_ && !grow()) return;
+    ++count_;
+  }
+  std::memcpy(bytes_.get() + slot * recordLength_, record, recordLength_);
+}
+
+bool RecordCache::grow() {
+  if (capacity_ >= limitRecords_) return false;
+  std::size_t capacity = capacity_ < 64 ? 64 : capacity_ * 2;
+  if (capacity > limitRecords_) capacity = limitRecords_;
+  std::unique_ptr<char[]> bytes(new (std::nothrow)
+                                    char[capacity * recordLength_]);
+  if (!bytes) return false;
+  if (count_ > 0) {
+    std::memcpy(bytes.get(), bytes_.get(), count_ * recordLength_);
+  }
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+  return true;
+}
+
 KeyedFile::KeyedFile(Run& run, Binding binding, std::size_t recordLength,
-                     std::size_t keyOffset, std::size_t keyLength)
+                     std::size_t keyOffset, std::size_t keyLength,
+                     std::size_t cacheBytes)
     : FileControl(run, FileKind::kKeyedFile, binding),
       recordLength_(recordLength),
       keyOffset_(keyOffset),
-      keyLength_(keyLength) {}
+      keyLength_(keyLength),
+      cache_(recordLength, cacheBytes) {}
 
 KeyedFile::~KeyedFile() {
   if (fd_ >= 0) run_.platform().close(fd_);
@@ -41,26 +71,30 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
     fail(statusForError(-rc, kind_), site);
   }
   fd_ = fd;
-  path_ = name.path;
   beforeFirst_ = true;
   positionKey_.clear();
   markOpen(mode);
   if (mode == OpenMode::kOutput) {
     index_.clear();
+    cache_.clear();
     slots_ = 0;
     indexValid_ = true;
-    indexedFile_ = info;
-  } else if (!indexValid_ || info.device != indexedFile_.device ||
-             info.inode != indexedFile_.inode ||
-             info.size != indexedFile_.size) {
+  } else if (!indexValid_ || !sameFile(info)) {
     if (!loadIndex(site)) fail(FileStatus::badName(), site);
-    indexedFile_ = info;
   }
   return finish(FileStatus::ok(), site);
 }
 
+bool KeyedFile::sameFile(const FileInfo& info) const {
+  return info.device == indexedFile_.device &&
+         info.inode == indexedFile_.inode && info.size == indexedFile_.size &&
+         info.modified == indexedFile_.modified &&
+         info.changed == indexedFile_.changed;
+}
+
 bool KeyedFile::loadIndex(const CallSite& site) {
   index_.clear();
+  cache_.clear();
   slots_ = 0;
   indexValid_ = false;
   constexpr std::size_t kChunkRecords = 256;
@@ -77,8 +111,9 @@ bool KeyedFile::loadIndex(const CallSite& site) {
     std::size_t count = static_cast<std::size_t>(n) / recordLength_;
     // A key found twice keeps its first record, as writeRecord would.
     for (std::size_t i = 0; i < count; ++i) {
-      index_.emplace(std::string(keyOf(chunk.get() + i * recordLength_)),
-                     slots_++);
+      const char* record = chunk.get() + i * recordLength_;
+      index_.emplace(std::string(keyOf(record)), slots_);
+      cache_.store(slots_++, record);
     }
     offset += n;
   }
@@ -88,6 +123,10 @@ bool KeyedFile::loadIndex(const CallSite& site) {
 
 void KeyedFile::readSlot(std::uint32_t slot, char* record,
                          const CallSite& site) {
+  if (const char* copy = cache_.find(slot)) {
+    std::memcpy(record, copy, recordLength_);
+    return;
+  }
   std::int64_t offset = static_cast<std::int64_t>(slot) *
                         static_cast<std::int64_t>(recordLength_);
   std::size_t done = 0;
@@ -114,6 +153,8 @@ void KeyedFile::writeSlot(std::uint32_t slot, const char* record,
     }
     done += static_cast<std::size_t>(n);
   }
+  // Only a record that reached the file is held.
+  cache_.store(slot, record);
 }
 
 FileStatus KeyedFile::writeRecord(const char* record, CallSite site) {
@@ -124,7 +165,6 @@ FileStatus KeyedFile::writeRecord(const char* record, CallSite site) {
   auto [it, added] = index_.emplace(std::string(keyOf(record)), slots_);
   if (!added) return finish(FileStatus::duplicateKey(), site);
   writeSlot(slots_++, record, site);
-  indexedFile_.size += static_cast<std::int64_t>(recordLength_);
   lastLength_ = static_cast<std::uint16_t>(recordLength_);
   return finish(FileStatus::ok(), site);
 }
@@ -142,7 +182,7 @@ FileStatus KeyedFile::readNext(char* record, CallSite site) {
 
 FileStatus KeyedFile::readByKey(char* record, CallSite site) {
   if (mode_ != OpenMode::kUpdate) fail(FileStatus::wrongMode(), site);
-  auto it = index_.find(std::string(keyOf(record)));
+  auto it = index_.find(keyOf(record));
   if (it == index_.end()) return finish(FileStatus::keyNotFound(), site);
   readSlot(it->second, record, site);
   beforeFirst_ = false;
@@ -153,7 +193,7 @@ FileStatus KeyedFile::readByKey(char* record, CallSite site) {
 
 FileStatus KeyedFile::rewriteRecord(const char* record, CallSite site) {
   if (mode_ != OpenMode::kUpdate) fail(FileStatus::wrongMode(), site);
-  auto it = index_.find(std::string(keyOf(record)));
+  auto it = index_.find(keyOf(record));
   if (it == index_.end()) return finish(FileStatus::keyNotFound(), site);
   writeSlot(it->second, record, site);
   return finish(FileStatus::ok(), site);
@@ -164,6 +204,9 @@ FileStatus KeyedFile::closeFile(CallSite site) {
   int fd = fd_;
   fd_ = -1;
   markClosed();
+  // The file as it is left: a reopen keeps the index and the cache only
+  // while the file on disk is still this one.
+  if (run_.platform().fstat(fd, &indexedFile_) < 0) indexValid_ = false;
   int rc = run_.platform().close(fd);
   if (rc < 0) fail(statusForError(-rc, kind_), site);
   return finish(FileStatus::ok(), site);

@@ -3,9 +3,14 @@
 //
 // On disk the records lie in the order they were added; an index in memory
 // (key to slot) gives every operation O(log n) cost and no scan of the
-// file. The index lives as long as the KeyedFile, so a close and a reopen
-// for Update (the way a scan restarts from the lowest key) cost nothing
-// while the file on disk is the one this object last had open.
+// file. A record cache keeps a copy of the records as well (up to
+// RecordCache::kLimitBytes of them), so a read costs no system call; every
+// write still goes to the file at once, so the file always holds what was
+// written and a full disk shows at the write that meets it. The index and
+// the cache live as long as the KeyedFile, so a close and a reopen for
+// Update (the way a scan restarts from the lowest key) cost nothing while
+// the file on disk is the one this object closed: the same file, size and
+// times. Any other file is read afresh.
 //
 // Output creates the file afresh, removing an old file of that name and
 // creating the new one exclusively, so a symbolic link planted under the
@@ -16,7 +21,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,10 +31,41 @@
 
 namespace zim {
 
+// Copies of the records in slots 0 to count() - 1, up to a bound on their
+// bytes; the slots after them are read from the file. Memory grows with
+// the records held. No memory for more is not an error: the records that
+// do not fit are simply not held.
+class RecordCache {
+ public:
+  static constexpr std::size_t kLimitBytes = 64u << 20;
+
+  RecordCache(std::size_t recordLength, std::size_t limitBytes = kLimitBytes);
+
+  // The copy of `slot`, or nullptr when it is not held.
+  const char* find(std::uint32_t slot) const {
+    return slot < count_ ? bytes_.get() + slot * recordLength_ : nullptr;
+  }
+  // Keeps `record` as the slot's copy: replaces a held one, or adds the
+  // slot right after the last one held while the bound allows.
+  void store(std::uint32_t slot, const char* record);
+  void clear() { count_ = 0; }
+  std::uint32_t count() const { return count_; }
+
+ private:
+  bool grow();
+
+  std::size_t recordLength_;
+  std::size_t limitRecords_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;  // records that bytes_ has room for
+  std::uint32_t count_ = 0;
+};
+
 class KeyedFile : public FileControl {
  public:
   KeyedFile(Run& run, Binding binding, std::size_t recordLength,
-            std::size_t keyOffset, std::size_t keyLength);
+            std::size_t keyOffset, std::size_t keyLength,
+            std::size_t cacheBytes = RecordCache::kLimitBytes);
   ~KeyedFile() override;
 
   // Output (a new, empty file) or Update (an existing file; the position
@@ -49,9 +87,12 @@ class KeyedFile : public FileControl {
   void closeAtStop() override;
 
  private:
+  using Index = std::map<std::string, std::uint32_t, std::less<>>;
+
   std::string_view keyOf(const char* record) const {
     return {record + keyOffset_, keyLength_};
   }
+  bool sameFile(const FileInfo& info) const;
   bool loadIndex(const CallSite& site);
   void readSlot(std::uint32_t slot, char* record, const CallSite& site);
   void writeSlot(std::uint32_t slot, const char* record, const CallSite& site);
@@ -59,13 +100,13 @@ class KeyedFile : public FileControl {
   std::size_t recordLength_;
   std::size_t keyOffset_;
   std::size_t keyLength_;
-  std::string path_;
   int fd_ = -1;
 
-  std::map<std::string, std::uint32_t> index_;  // key to slot on disk
+  Index index_;              // key to slot on disk
+  RecordCache cache_;        // copies of the records, by slot
   std::uint32_t slots_ = 0;  // records on disk; the next write's slot
-  bool indexValid_ = false;
-  FileInfo indexedFile_;  // the file the index describes
+  bool indexValid_ = false;  // index_ and cache_ describe indexedFile_
+  FileInfo indexedFile_;     // the file as this object last left it
 
   bool beforeFirst_ = true;  // the position: before the lowest key, or
   std::string positionKey_;  // at this key

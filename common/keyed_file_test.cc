@@ -1,10 +1,13 @@
 #include "common/keyed_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,113 @@ TEST_F(KeyedFileTest, ReadsAStoreItDidNotWrite) {
   reader.closeFile();
 }
 
+// Property: whatever part of the store the cache holds (none, a few
+// records, all), every operation gives what a sorted map of the records
+// gives, and the file on disk holds every record written, in the order
+// they were added, at every moment.
+TEST_F(KeyedFileTest, CacheOfAnySizeMatchesAModel) {
+  for (std::size_t cacheRecords : {0, 3, 1000}) {
+    SCOPED_TRACE(cacheRecords);
+    std::mt19937 random(static_cast<unsigned>(cacheRecords) + 5);
+    KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8,
+                    cacheRecords * kLength);
+    std::map<std::string, std::string> model;  // key to record
+    std::string disk;                          // the expected file
+    auto key = [&] { return std::string(1, char('A' + random() % 12)) + "       "; };
+    auto write = [&](const std::string& r) {
+      auto [it, added] = model.emplace(r.substr(0, 8), r);
+      EXPECT_EQ(store.writeRecord(r.data()),
+                added ? FileStatus::ok() : FileStatus::duplicateKey());
+      if (added) disk += r;
+    };
+    store.openFile(OpenMode::kOutput);
+    for (int i = 0; i < 6; ++i) write(record(key(), "out " + std::to_string(i)));
+    store.closeFile();
+    store.openFile(OpenMode::kUpdate);
+    std::string position;  // empty: before the lowest key
+    for (int step = 0; step < 400; ++step) {
+      SCOPED_TRACE(step);
+      std::string k = key();
+      switch (random() % 6) {
+        case 0:
+          write(record(k, "add " + std::to_string(step)));
+          break;
+        case 1: {
+          std::string r = record(k, "new " + std::to_string(step));
+          auto it = model.find(k);
+          EXPECT_EQ(store.rewriteRecord(r.data()),
+                    it == model.end() ? FileStatus::keyNotFound()
+                                      : FileStatus::ok());
+          if (it != model.end()) {
+            disk.replace(disk.find(it->second), kLength, r);
+            it->second = r;
+          }
+          break;
+        }
+        case 2: {
+          setKey(k);
+          auto it = model.find(k);
+          if (it == model.end()) {
+            EXPECT_EQ(store.readByKey(area_), FileStatus::keyNotFound());
+          } else {
+            EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
+            EXPECT_EQ(area(), it->second);
+            position = k;
+          }
+          break;
+        }
+        case 3:
+        case 4: {
+          auto it = position.empty() ? model.begin() : model.upper_bound(position);
+          if (it == model.end()) {
+            EXPECT_EQ(store.readNext(area_), FileStatus::endOfData());
+          } else {
+            EXPECT_EQ(store.readNext(area_), FileStatus::ok());
+            EXPECT_EQ(area(), it->second);
+            position = it->first;
+          }
+          break;
+        }
+        case 5:
+          store.closeFile();
+          store.openFile(OpenMode::kUpdate);
+          position.clear();
+          break;
+      }
+      // Every record written is in the file already.
+      ASSERT_TRUE(readBytes("ZIMPREOR.$T1") == disk);
+    }
+    store.closeFile();
+  }
+}
+
+// A file changed on disk after the close, even in place at the same size,
+// or replaced by another file, is read afresh at the next open.
+TEST_F(KeyedFileTest, ReopenSeesTheFileOnDisk) {
+  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+  createStore(store, {"A", "B"});
+  const std::string changed = record("A", "changed outside");
+  std::string bytes = readBytes("ZIMPREOR.$T1");
+  bytes.replace(0, kLength, changed);
+  writeBytes("ZIMPREOR.$T1", bytes);
+  // The change may fall in the same clock tick as the close: its times are
+  // moved away from it, as any later change would move them.
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "ZIMPREOR.$T1", past, 0), 0);
+  store.openFile(OpenMode::kUpdate);
+  setKey("A");
+  EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
+  EXPECT_EQ(area(), changed);
+  store.closeFile();
+  // Another file under the name, of the same size.
+  writeBytes("OTHER", record("C", "other") + record("D", "other"));
+  ASSERT_EQ(::rename("OTHER", "ZIMPREOR.$T1"), 0);
+  store.openFile(OpenMode::kUpdate);
+  EXPECT_EQ(keysFromPosition(store),
+            (std::vector<std::string>{"C       ", "D       "}));
+  store.closeFile();
+}
+
 // Output replaces whatever has the work file's name, and never writes
 // through a symbolic link planted there.
 TEST_F(KeyedFileTest, OutputReplacesTheNameWithoutFollowingALink) {
@@ -214,9 +324,21 @@ TEST_F(KeyedFileDeathTest, FatalStatuses) {
 
   platform_.failCall(Call::kPread, EIO);
   store.openFile(OpenMode::kUpdate);  // the index is kept: no read yet
-  EXPECT_FATAL(store.readNext(area_), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  // The record comes from the cache, not the file.
+  EXPECT_EQ(store.readNext(area_), FileStatus::ok());
   platform_.clearFaults();
   store.closeFile();
+  // Reading a file the store does not know, and reading a record that no
+  // cache holds, fail with 97.
+  KeyedFile uncached(run_, Binding::literal(kStore), kLength, 0, 8, 0);
+  platform_.failCall(Call::kPread, EIO);
+  EXPECT_FATAL(uncached.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  platform_.clearFaults();
+  uncached.openFile(OpenMode::kUpdate);
+  platform_.failCall(Call::kPread, EIO);
+  EXPECT_FATAL(uncached.readNext(area_), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  platform_.clearFaults();
+  uncached.closeFile();
 
   // A file whose size is no multiple of the record length.
   writeBytes("ZIMPREOR.$T1", std::string(kLength + 1, 'x'));

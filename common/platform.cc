@@ -32,6 +32,10 @@ void fill(const struct stat& st, FileInfo* info) {
   info->device = static_cast<std::uint64_t>(st.st_dev);
   info->inode = static_cast<std::uint64_t>(st.st_ino);
   info->size = static_cast<std::int64_t>(st.st_size);
+  info->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info->changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
+                  static_cast<std::int64_t>(st.st_ctim.tv_nsec);
 }
 
 }  // namespace

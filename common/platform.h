@@ -26,6 +26,10 @@ struct FileInfo {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
+  // Last modification and last status change, in nanoseconds since the
+  // epoch: a file rewritten in place keeps its inode and size, not these.
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
 };
 
 enum class OpenIntent {
