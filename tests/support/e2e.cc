@@ -103,10 +103,10 @@ ProcessResult runChild(const std::function<void()>& child,
     ::dup2(inPipe[0], 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0],
-                   errPipe[1]}) {
-      ::close(fd);
-    }
+    // The child starts with its three standard streams only, whatever
+    // the test runner left open, so that a limit of descriptors counts
+    // the program's own files.
+    ::close_range(3, ~0u, 0);
     child();
     ::_exit(127);
   }
