@@ -1,6 +1,7 @@
 #include "common/sort_memory.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,7 @@ bool RecordStore::newChunk(std::size_t length) {
 namespace {
 
 constexpr std::size_t kSmallBucket = 64;
+constexpr std::size_t kSmallSpread = 32;
 
 // Byte `index` (0 the first) of an entry's key prefix.
 constexpr auto prefixByte = [](const MemoryEntry& e, std::size_t index) {
@@ -118,11 +120,141 @@ void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
   }
 }
 
+bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
+  if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
+  if (a.word[1] != b.word[1]) return a.word[1] < b.word[1];
+  return a.word[2] < b.word[2];
+}
+
+// Orders the `count` entries at `from` stably, using the same number at
+// `to` as room: a radix sort that moves every entry from one table to the
+// other per byte, in table order, so that entries keep their order within
+// each bucket and no data-dependent branch is taken. `Traits` gives an
+// entry's leading key bytes as three big-endian words (`words`), the
+// order of the key beyond them (`lessAfter`, for entries whose words are
+// all equal) and the strict key order (`less`). `index` is the first byte
+// not known to be equal in all entries, `stop` the number of bytes the
+// words hold. The ordered entries end in the table that `home` names:
+// `from` when home is true, else `to`.
+template <typename Entry, typename Traits>
+void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
+                std::size_t stop, bool home, const Traits& traits) {
+  auto byteAt = [&](const Entry& e, std::size_t i) {
+    return static_cast<unsigned>(traits.words(e)[i / 8] >> (56 - 8 * (i % 8))) &
+           0xFF;
+  };
+  std::size_t sizes[256];
+  while (count > kSmallSpread && index < stop) {
+    // One pass counts the byte at `index` and finds which bits differ
+    // anywhere, so that bytes equal in every entry are passed over at once.
+    std::fill(sizes, sizes + 256, std::size_t{0});
+    std::uint64_t differ[3] = {0, 0, 0};
+    const auto first = traits.words(from[0]);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto w = traits.words(from[i]);
+      ++sizes[byteAt(from[i], index)];
+      differ[0] |= w[0] ^ first[0];
+      differ[1] |= w[1] ^ first[1];
+      differ[2] |= w[2] ^ first[2];
+    }
+    if (sizes[byteAt(from[0], index)] != count) break;
+    std::size_t next = stop;
+    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
+      if (differ[w] != 0) {
+        next = 8 * w +
+               static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
+      }
+    }
+    index = std::min(next, stop);
+  }
+  if (count <= kSmallSpread) {
+    // Insertion, which keeps the order of equal keys.
+    for (std::size_t i = 1; i < count; ++i) {
+      Entry moving = from[i];
+      std::size_t j = i;
+      for (; j > 0 && traits.less(moving, from[j - 1]); --j) {
+        from[j] = from[j - 1];
+      }
+      from[j] = moving;
+    }
+  } else if (index >= stop) {
+    // Equal in every byte the words hold: the rest of the key decides.
+    traits.sortAfter(from, from + count);
+  }
+  if (count <= kSmallSpread || index >= stop) {
+    if (!home) std::copy(from, from + count, to);
+    return;
+  }
+  std::size_t next[256];
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += sizes[b];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    to[next[byteAt(from[i], index)]++] = from[i];
+  }
+  at = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (sizes[b] == 1 && home) {
+      from[at] = to[at];
+    } else if (sizes[b] > 1) {
+      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home, traits);
+    }
+    at += sizes[b];
+  }
+}
+
+// The entries of a RecordStore: the key prefix in two words.
+struct PrefixTraits {
+  SortKey key;
+
+  std::array<std::uint64_t, 3> words(const MemoryEntry& e) const {
+    return {e.prefix.high, e.prefix.low, 0};
+  }
+  bool less(const MemoryEntry& a, const MemoryEntry& b) const {
+    return key.compare(a.prefix, a.record, b.prefix, b.record) < 0;
+  }
+  // Entries of equal prefixes, in release order.
+  void sortAfter(MemoryEntry* begin, MemoryEntry* end) const {
+    if (!key.hasRest()) return;
+    std::sort(begin, end, [this](const MemoryEntry& a, const MemoryEntry& b) {
+      int c = key.compareRest(a.record, b.record);
+      return c != 0 ? c < 0 : a.order < b.order;
+    });
+  }
+};
+
+// The entries of a CompactStore: the whole record in three words.
+struct CompactTraits {
+  std::array<std::uint64_t, 3> words(const CompactStore::Entry& e) const {
+    return {e.word[0], e.word[1], e.word[2]};
+  }
+  bool less(const CompactStore::Entry& a, const CompactStore::Entry& b) const {
+    return compactLess(a, b);
+  }
+  // Equal in every byte: identical records.
+  void sortAfter(CompactStore::Entry*, CompactStore::Entry*) const {}
+};
+
 }  // namespace
 
 void RecordStore::sort() {
   const SortKey key = key_;
   if (count_ == 0) return;
+  // With room left in the limit for a spare table the entries are spread
+  // between the two; else they are ordered in place.
+  if (limit_ - held_ >= count_ * sizeof(MemoryEntry)) {
+    auto* spare =
+        static_cast<MemoryEntry*>(std::malloc(count_ * sizeof(MemoryEntry)));
+    if (spare != nullptr) {
+      spreadSort(entries_, spare, count_, 0,
+                 std::min(key.length(), SortKey::kPrefixLength), true,
+                 PrefixTraits{key});
+      std::free(spare);
+      return;
+    }
+  }
   if (key.hasRest()) {
     radixSort(entries_, entries_ + count_, 0, SortKey::kPrefixLength,
               prefixByte, [key](const MemoryEntry& a, const MemoryEntry& b) {
@@ -159,10 +291,8 @@ void RecordStore::clear() {
 }
 
 bool CompactStore::grow() {
-  // The table grows by doubling, as far as the limit allows; every entry
-  // keeps room in the limit for its place in the spare table of sort.
-  std::size_t room = (limit_ - capacity_ * 2 * sizeof(Entry)) /
-                     (2 * sizeof(Entry));
+  // The table grows by doubling, as far as the limit allows.
+  std::size_t room = (limit_ - capacity_ * sizeof(Entry)) / sizeof(Entry);
   std::size_t more = std::min(std::max(capacity_, kFirstEntries), room);
   if (more == 0) return false;
   std::size_t capacity = capacity_ + more;
@@ -173,93 +303,17 @@ bool CompactStore::grow() {
   return true;
 }
 
-namespace {
-
-using CompactEntry = CompactStore::Entry;
-
-constexpr std::size_t kSmallCompactBucket = 32;
-
-bool compactLess(const CompactEntry& a, const CompactEntry& b) {
-  if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
-  if (a.word[1] != b.word[1]) return a.word[1] < b.word[1];
-  return a.word[2] < b.word[2];
-}
-
-// Orders the `count` entries at `from`, using the same number at `to` as
-// room to spread them (a radix sort that moves every entry from one table
-// to the other per byte, with no data-dependent branch). `index` is the
-// first byte not known to be equal in all of them, `stop` the record's
-// length. The ordered entries end in the table that `home` names: `from`
-// when home is true, else `to`.
-void spreadSort(CompactEntry* from, CompactEntry* to, std::size_t count,
-                std::size_t index, std::size_t stop, bool home) {
-  std::size_t sizes[256];
-  while (count > kSmallCompactBucket && index < stop) {
-    // One pass counts the byte at `index` and finds which bits differ
-    // anywhere, so that a run of bytes equal in every entry is passed over
-    // at once.
-    std::fill(sizes, sizes + 256, std::size_t{0});
-    std::uint64_t differ[3] = {0, 0, 0};
-    const CompactEntry first = from[0];
-    for (std::size_t i = 0; i < count; ++i) {
-      const CompactEntry& e = from[i];
-      ++sizes[compactByte(e, index)];
-      differ[0] |= e.word[0] ^ first.word[0];
-      differ[1] |= e.word[1] ^ first.word[1];
-      differ[2] |= e.word[2] ^ first.word[2];
-    }
-    if (sizes[compactByte(first, index)] != count) break;
-    // The first byte at or after `index` in which some entries differ.
-    std::size_t next = stop;
-    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
-      if (differ[w] != 0) {
-        next = 8 * w + static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
-      }
-    }
-    // Equal in every byte: identical entries, nothing to order.
-    if (next >= stop) {
-      if (!home) std::copy(from, from + count, to);
-      return;
-    }
-    index = next;
-  }
-  if (count <= kSmallCompactBucket || index >= stop) {
-    std::sort(from, from + count, compactLess);
-    if (!home) std::copy(from, from + count, to);
-    return;
-  }
-  std::size_t next[256];
-  std::size_t at = 0;
-  for (int b = 0; b < 256; ++b) {
-    next[b] = at;
-    at += sizes[b];
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    to[next[compactByte(from[i], index)]++] = from[i];
-  }
-  at = 0;
-  for (int b = 0; b < 256; ++b) {
-    if (sizes[b] == 1 && home) {
-      from[at] = to[at];
-    } else if (sizes[b] > 1) {
-      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home);
-    }
-    at += sizes[b];
-  }
-}
-
-}  // namespace
-
 void CompactStore::sort() {
   if (count_ == 0) return;
-  // The spare table that grow kept room for; should it not come after all,
-  // the entries are ordered in place.
-  auto* spare =
-      static_cast<Entry*>(std::malloc(count_ * sizeof(Entry)));
-  if (spare != nullptr) {
-    spreadSort(entries_, spare, count_, 0, length_, true);
-    std::free(spare);
-    return;
+  // With room left in the limit for a spare table the entries are spread
+  // between the two; else they are ordered in place.
+  if (limit_ - capacity_ * sizeof(Entry) >= count_ * sizeof(Entry)) {
+    auto* spare = static_cast<Entry*>(std::malloc(count_ * sizeof(Entry)));
+    if (spare != nullptr) {
+      spreadSort(entries_, spare, count_, 0, length_, true, CompactTraits{});
+      std::free(spare);
+      return;
+    }
   }
   // Past the record's length every byte is zero in every entry.
   radixSort(entries_, entries_ + count_, 0, length_, compactByte, compactLess);
