@@ -11,6 +11,8 @@ namespace zim {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+// Bytes that compressBlanks may store past the end of a line.
+constexpr std::size_t kLineSlack = 8;
 constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Words of 8 bytes, the first byte in the lowest bits on every machine.
@@ -35,40 +37,54 @@ std::uint64_t loadWord(const char* p) {
   return word;
 }
 
-// Nonzero when some byte of `word` is zero; the lowest bit set is the high
-// bit of the first such byte (a borrow can mark bytes after it, never one
-// before it).
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-  return (word - kOnes) & ~word & kHighBits;
+// Stores `word` as loadWord reads it.
+void storeWord(char* p, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (int i = 0; i < 8; ++i) {
+      p[i] = static_cast<char>(word & 0xFFu);
+      word >>= 8;
+    }
+  } else {
+    std::memcpy(p, &word, 8);
+  }
 }
 
 // Nonzero when some byte of `word` is a control character (below 0x20);
-// as in zeroBytes, the lowest bit set marks the first one.
+// the lowest bit set is the high bit of the first one (a borrow can mark
+// bytes after it, never one before it).
 constexpr std::uint64_t controlBytes(std::uint64_t word) {
   return (word - repeated(' ')) & ~word & kHighBits;
 }
 
-// Nonzero when some byte of `word` is an apostrophe or a quotation mark.
-// A cheap test comes first: with the bits 0x05 set, both quotes (and only
-// '#' and '&' besides) become an apostrophe.
-bool hasQuote(std::uint64_t word) {
-  if (zeroBytes((word | repeated('\x05')) ^ repeated('\'')) == 0) return false;
-  return (zeroBytes(word ^ repeated('\'')) | zeroBytes(word ^ repeated('"'))) !=
-         0;
+// Bytes that may be quotes: with the bits 0x05 set, both the apostrophe
+// and the quotation mark (and only '#' and '&' besides) become an
+// apostrophe. Once masked with kHighBits, the result is nonzero when some
+// byte of `word` may be a quote (a byte that became zero); results of
+// several words may be joined with | before the test.
+constexpr std::uint64_t maybeQuotes(std::uint64_t word) {
+  const std::uint64_t t = (word | repeated('\x05')) ^ repeated('\'');
+  return (t - kOnes) & ~t;
+}
+
+bool hasQuote(const char* text, std::size_t length) {
+  return std::memchr(text, '\'', length) != nullptr ||
+         std::memchr(text, '"', length) != nullptr;
 }
 
 // Writes the `length` bytes of `text` at `out` with blank compression: in
 // every group of 8 bytes that has a byte after it and ends in two blanks,
 // the blanks after its last non-blank byte become one TAB. Returns the end
-// of what it wrote (never more than `length` bytes), or nullptr when the
-// text holds an apostrophe or a quotation mark, which forbid compression;
-// the bytes at `out` are then undefined. One pass looks for the quotes and
-// compresses.
+// of what it wrote (never more than `length` bytes, though it may store up
+// to kLineSlack bytes past them), or nullptr when the text holds an
+// apostrophe or a quotation mark, which forbid compression; the bytes at
+// `out` are then undefined. The pass that compresses also looks for bytes
+// that may be quotes; only a line that has some is searched for them.
 char* compressBlanks(const char* text, std::size_t length, char* out) {
+  std::uint64_t quotes = 0;
   std::size_t start = 0;
   for (; start + 8 < length; start += 8) {
     const std::uint64_t word = loadWord(text + start);
-    if (hasQuote(word)) return nullptr;
+    quotes |= maybeQuotes(word);
     // The whole group is copied first: the output is never ahead of the
     // input, so its 8 bytes (and one more) fit, and a TAB then cuts it
     // short. Bytes written past the new end are overwritten later.
@@ -86,16 +102,19 @@ char* compressBlanks(const char* text, std::size_t length, char* out) {
     out[keep] = '\t';
     out += keep + 1;
   }
-  // The last 1 to 8 bytes, copied unchanged once they hold no quote.
+  // The last 1 to 8 bytes, copied unchanged: as the top bytes of the
+  // text's last word, stored as one word. The bytes stored past them fall
+  // in the room kept after a line (kLineSlack).
   const std::size_t rest = length - start;
   if (length >= 8) {
-    if (hasQuote(loadWord(text + length - 8))) return nullptr;
+    const std::uint64_t last = loadWord(text + length - 8);
+    quotes |= maybeQuotes(last);
+    storeWord(out, last >> (8 * (8 - rest)));
   } else {
-    for (std::size_t i = 0; i < rest; ++i) {
-      if (text[i] == '\'' || text[i] == '"') return nullptr;
-    }
+    for (std::size_t i = 0; i < rest; ++i) out[i] = text[i];
+    quotes = kHighBits;  // too short to test by words
   }
-  std::memcpy(out, text + start, rest);
+  if ((quotes & kHighBits) != 0 && hasQuote(text, length)) return nullptr;
   return out + rest;
 }
 
@@ -148,7 +167,7 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
     }
   }
   if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBufferSize]);
+    buffer_.reset(new (std::nothrow) char[kBufferSize + kLineSlack]);
     if (!buffer_) fail(FileStatus::noMemory(), site);
   }
   int fd = platform.open(name.path, mode == OpenMode::kInput
@@ -220,8 +239,9 @@ FileStatus LineFile::readNext(CallSite site) {
         static_cast<std::size_t>(e - p) < room ? e : p + room;
     char* out = area + n;
     while (wordsEnd - p >= 8) {
-      std::memcpy(out, p, 8);
-      const std::uint64_t controls = controlBytes(loadWord(p));
+      const std::uint64_t word = loadWord(p);
+      storeWord(out, word);
+      const std::uint64_t controls = controlBytes(word);
       if (controls != 0) {
         const std::size_t ordinary =
             static_cast<std::size_t>(std::countr_zero(controls)) / 8;
@@ -279,11 +299,15 @@ FileStatus LineFile::readNext(CallSite site) {
   begin_ = static_cast<std::size_t>(p - buffer_.get());
   // Blanks after the record: over what the word stores may have left
   // past it, and over what the last record dirtied.
-  if (n + 8 <= areaSize_) {
-    std::memcpy(area + n, kBlanks, 8);
-    if (dirty_ > n + 8) std::memset(area + n + 8, ' ', dirty_ - n - 8);
+  std::size_t target = dirty_ > n + 8 ? dirty_ : n + 8;
+  if (target > areaSize_) target = areaSize_;
+  if (target - n >= 8) {
+    for (std::size_t at = n; at + 8 <= target; at += 8) {
+      std::memcpy(area + at, kBlanks, 8);
+    }
+    std::memcpy(area + target - 8, kBlanks, 8);
   } else {
-    std::memset(area + n, ' ', areaSize_ - n);
+    std::memset(area + n, ' ', target - n);
   }
   dirty_ = n;
   lastLength_ = static_cast<std::uint16_t>(n);
@@ -354,7 +378,7 @@ FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
     std::unique_ptr<char[]> packed;
     char* packedEnd = nullptr;
     if (compress) {
-      packed.reset(new (std::nothrow) char[length]);
+      packed.reset(new (std::nothrow) char[length + kLineSlack]);
       if (!packed) fail(FileStatus::noMemory(), site);
       packedEnd = compressBlanks(text, length, packed.get());
     }

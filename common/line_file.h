@@ -6,13 +6,16 @@
 // next multiple of 8. Bytes beyond the record area are dropped. The record
 // area is filled with blanks after the record; only the part that the last
 // record dirtied is cleared, so a short line costs only its own length.
+// A line is taken from the read buffer straight into the area, 8 bytes at
+// a time, in one pass that stops at its first control character.
 //
 // Writing: at most the maximum line length, trailing blanks removed
 // (formats t, n), blank compression with TABs (format t, lines without
 // quotes); the first line is ended by CR, every later one is preceded by
 // LF; closeFile adds one Ctrl-Z. Output goes through a buffer, so a full
 // disk may show at a later write or at the close. A line is built right in
-// the buffer and costs no system call of its own.
+// the buffer, compressed and searched for quotes in the same pass, and
+// costs no system call of its own.
 
 #ifndef COMMON_LINE_FILE_H_
 #define COMMON_LINE_FILE_H_
