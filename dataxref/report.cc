@@ -104,7 +104,7 @@ void XrefReport::addRecord(const char* data) {
   if (previousItem_.equals(item) && previousUser_.equals(user)) return;
   if (!previousItem_.equals(item)) previousNum_.fill(' ');
   std::array<char, 4> shownNum = num;
-  if (num == previousNum_) shownNum.fill(' ');
+  if (sameNum(num, previousNum_)) shownNum.fill(' ');
   previousItem_.assign(item);
   previousUser_.assign(user);
   previousNum_ = num;
@@ -150,12 +150,13 @@ void XrefReport::flushLine() {
   if (lineCount_ > kLinesPerPage) startPage();
   Name flushed;
   fill(flushed, name);
-  if (flushed != lastPrinted_ && !isBlank(view(flushed))) {
+  const bool sameAsPrinted = sameName(flushed, lastPrinted_);
+  if (!sameAsPrinted && !isBlank(view(flushed))) {
     show(" ");
     ++lineCount_;
   }
   // A continuation line of the same item shows no name.
-  if (flushed == lastPrinted_) {
+  if (sameAsPrinted) {
     std::memset(printLine_.data() + kItemColumn, ' ', flushed.size());
   }
   if (!isBlank(line)) show(line);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/console.h"
@@ -40,11 +41,29 @@ class XrefReport {
  private:
   static constexpr std::size_t kLineLength = 79;
   using Name = std::array<char, 8>;
+  using Num = std::array<char, 4>;
+  // Two names, or two numbers, compared as one word each.
+  static bool sameName(const Name& a, const Name& b) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    return x == y;
+  }
+  static bool sameNum(const Num& a, const Num& b) {
+    std::uint32_t x;
+    std::uint32_t y;
+    std::memcpy(&x, a.data(), sizeof x);
+    std::memcpy(&y, b.data(), sizeof y);
+    return x == y;
+  }
 
   // An 8-character name, or no name at all (unequal to every name).
   class HeldName {
    public:
-    bool equals(const Name& name) const { return held_ && name_ == name; }
+    bool equals(const Name& name) const {
+      return held_ && sameName(name_, name);
+    }
     void assign(const Name& name) {
       name_ = name;
       held_ = true;

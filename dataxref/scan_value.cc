@@ -25,23 +25,29 @@ constexpr std::array<bool, 256> kIsOperator = [] {
   return table;
 }();
 
-// The characters that mark a token of a text as naming data items: "=",
-// "-", "%" and "$" (and a "0" at its start).
-constexpr std::array<bool, 256> kIsMarker = [] {
-  std::array<bool, 256> table{};
+// What a character is to the token scan, as a table over all byte values:
+// a blank or "~" ends a token; "=", "-", "%" and "$" mark a token of a
+// text as naming data items (and so does a "0" at its start).
+constexpr unsigned char kBlank = 1;
+constexpr unsigned char kMarker = 2;
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+  std::array<unsigned char, 256> table{};
+  table[static_cast<unsigned char>(' ')] = kBlank;
+  table[static_cast<unsigned char>('~')] = kBlank;
   for (char c : std::string_view("=-%$")) {
-    table[static_cast<unsigned char>(c)] = true;
+    table[static_cast<unsigned char>(c)] = kMarker;
   }
   return table;
 }();
 
-bool hasMarker(std::string_view token) {
-  if (token.starts_with('0')) return true;
-  for (char c : token) {
-    if (kIsMarker[static_cast<unsigned char>(c)]) return true;
+// Whether a character can begin a special name.
+constexpr std::array<bool, 256> kStartsSpecial = [] {
+  std::array<bool, 256> table{};
+  for (std::string_view name : kSpecialNames) {
+    table[static_cast<unsigned char>(name[0])] = true;
   }
-  return false;
-}
+  return table;
+}();
 
 // Replaces every `from` in `text` by `to` (of the same length), scanning
 // from the left and going on after each replacement, so that occurrences
@@ -63,6 +69,10 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 }
 
 bool isSpecialName(std::string_view workToken) {
+  if (workToken.empty() ||
+      !kStartsSpecial[static_cast<unsigned char>(workToken[0])]) {
+    return false;
+  }
   std::string_view word = withoutTrailingBlanks(workToken);
   return std::find(kSpecialNames.begin(), kSpecialNames.end(), word) !=
          kSpecialNames.end();
@@ -72,14 +82,22 @@ std::string_view cutToName(std::string_view word) {
   return word.substr(0, std::min<std::size_t>(word.size(), 8));
 }
 
-// Examines one token (at most 255 characters, no blanks) and hands its
-// names, at most two, to the sink.
-void examineToken(std::string_view token, bool everyToken, NameSink& sink) {
+// Examines one token (at most 255 characters, no blanks; `marked` when it
+// holds a marker or begins with "0") and hands its names, at most two, to
+// the sink.
+void examineToken(std::string_view token, bool marked, bool everyToken,
+                  NameSink& sink) {
   const std::size_t size = token.size();
-  if (!everyToken && !hasMarker(token)) {
-    // No marker: the work form is the token itself, so it names a data
-    // item only as a special name.
-    if (isSpecialName(token)) sink.nameFound(token, true);
+  if (!marked) {
+    // No marker: the work form is the token itself. In a text it names a
+    // data item only as a special name; while every token counts it is
+    // one word, the name.
+    const bool special = isSpecialName(token);
+    if (!everyToken) {
+      if (special) sink.nameFound(token, true);
+    } else if (size != 0) {
+      sink.nameFound(cutToName(token), special);
+    }
     return;
   }
 
@@ -147,7 +165,9 @@ void scanValue(std::string_view value, bool everyToken, NameSink& sink) {
   const char* text = value.data();
   const std::size_t size = value.size();
   // Every "~" counts as a blank: it separates tokens like one.
-  auto isBlank = [](char c) { return c == ' ' || c == '~'; };
+  auto classOf = [text](std::size_t i) {
+    return kCharClass[static_cast<unsigned char>(text[i])];
+  };
 
   // A token runs up to the next blank; a run of blanks separates two. A
   // value that begins with a blank gives an empty first token, which names
@@ -155,12 +175,18 @@ void scanValue(std::string_view value, bool everyToken, NameSink& sink) {
   std::size_t pos = 0;
   for (std::size_t count = 0; count < kMaxTokens; ++count) {
     std::size_t end = pos;
-    while (end < size && !isBlank(text[end])) ++end;
-    // Characters after the 255th are lost; they start no token.
-    examineToken({text + pos, std::min(end - pos, kMaxTokenLength)},
-                 everyToken, sink);
+    // Characters after the 255th are lost; they start no token and mark
+    // none.
+    const std::size_t kept = std::min(size, pos + kMaxTokenLength);
+    unsigned char classes = 0;
+    while (end < kept && (classOf(end) & kBlank) == 0) classes |= classOf(end++);
+    while (end < size && (classOf(end) & kBlank) == 0) ++end;
+    const std::size_t length = std::min(end - pos, kMaxTokenLength);
+    const bool marked =
+        (classes & kMarker) != 0 || (length != 0 && text[pos] == '0');
+    examineToken({text + pos, length}, marked, everyToken, sink);
     pos = end;
-    while (pos < size && isBlank(text[pos])) ++pos;
+    while (pos < size && (classOf(pos) & kBlank) != 0) ++pos;
     if (pos >= size) break;  // the rest is empty or only blanks
   }
 }
