@@ -139,9 +139,9 @@ bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
 template <typename Entry, typename Traits>
 void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
                 std::size_t stop, bool home, const Traits& traits) {
-  auto byteAt = [&](const Entry& e, std::size_t i) {
-    return static_cast<unsigned>(traits.words(e)[i / 8] >> (56 - 8 * (i % 8))) &
-           0xFF;
+  // Byte `i` of a word that holds byte `index` of the key.
+  auto byteOf = [](std::uint64_t word, std::size_t i) {
+    return static_cast<unsigned>(word >> (56 - 8 * (i % 8))) & 0xFF;
   };
   std::size_t sizes[256];
   while (count > kSmallSpread && index < stop) {
@@ -150,14 +150,15 @@ void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
     std::fill(sizes, sizes + 256, std::size_t{0});
     std::uint64_t differ[3] = {0, 0, 0};
     const auto first = traits.words(from[0]);
+    const std::size_t word = index / 8;
     for (std::size_t i = 0; i < count; ++i) {
       const auto w = traits.words(from[i]);
-      ++sizes[byteAt(from[i], index)];
+      ++sizes[byteOf(w[word], index)];
       differ[0] |= w[0] ^ first[0];
       differ[1] |= w[1] ^ first[1];
       differ[2] |= w[2] ^ first[2];
     }
-    if (sizes[byteAt(from[0], index)] != count) break;
+    if (sizes[byteOf(first[word], index)] != count) break;
     std::size_t next = stop;
     for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
       if (differ[w] != 0) {
@@ -191,8 +192,9 @@ void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
     next[b] = at;
     at += sizes[b];
   }
+  const std::size_t word = index / 8;
   for (std::size_t i = 0; i < count; ++i) {
-    to[next[byteAt(from[i], index)]++] = from[i];
+    to[next[byteOf(traits.words(from[i])[word], index)]++] = from[i];
   }
   at = 0;
   for (int b = 0; b < 256; ++b) {
