@@ -11,6 +11,14 @@
 //                                    13-byte key, writes them back to OUT in
 //                                    key order and tells on standard error
 //                                    how many runs and merges it needed
+//   sort_bench generate-refs COUNT FILE
+//                                    writes COUNT lines shaped like the
+//                                    cross reference's records: 21
+//                                    characters, a section digit, a data
+//                                    item, a user and a number, many of
+//                                    them equal
+//   sort_bench sort-refs IN OUT      sorts those lines, the whole line the
+//                                    key, as "sort" does
 //
 // ZIMSORT_MEMORY sets the sort's budget as in the programs.
 
@@ -59,9 +67,38 @@ int generate(long count, const char* path) {
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
+constexpr std::size_t kRefLength = 21;
+
+int generateRefs(long count, const char* path) {
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return 1;
+  std::mt19937_64 random(1);
+  static const char* const kStems[] = {"SHIP", "SO", "CUST", "VAL", "TOT",
+                                       "DATE", "FLG", "PRC", "AMT", "LIM"};
+  auto name = [&](long pool) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%ld", kStems[random() % 10],
+                  static_cast<long>(random() % static_cast<unsigned long>(pool)));
+    std::string padded(text);
+    padded.resize(8, ' ');
+    return padded;
+  };
+  for (long i = 0; i < count; ++i) {
+    std::string line(1, static_cast<char>('0' + random() % 3));
+    line += name(1000);
+    line += random() % 50 == 0 ? std::string(8, ' ') : name(1000);
+    line += random() % 50 == 0 ? "0042" : "    ";
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
 // Lines are read and written a large buffer at a time, as the programs'
-// line files do, so that the figures are those of the sort.
-int sortLines(const char* inPath, const char* outPath) {
+// line files do, so that the figures are those of the sort. Records are
+// `minLength` to `maxLength` bytes, the key the first `keyLength`.
+int sortLines(const char* inPath, const char* outPath, std::size_t minLength,
+              std::size_t maxLength, std::size_t keyLength) {
   std::FILE* in = std::fopen(inPath, "rb");
   std::FILE* out = std::fopen(outPath, "wb");
   if (in == nullptr || out == nullptr) return 1;
@@ -70,8 +107,8 @@ int sortLines(const char* inPath, const char* outPath) {
 
   zim::PosixPlatform platform;
   zim::Run run(platform, "ZIMAREOR");
-  zim::SortFile sort(run, "ZIMPREOR.$S1", 34, kMaxLength);
-  sort.startSort(0, kKeyLength);
+  zim::SortFile sort(run, "ZIMPREOR.$S1", minLength, maxLength);
+  sort.startSort(0, keyLength);
   char* area = sort.area();
   std::size_t kept = 0;  // bytes of an unfinished line at the front
   for (;;) {
@@ -83,7 +120,7 @@ int sortLines(const char* inPath, const char* outPath) {
       if (found == nullptr) break;
       std::size_t stop = static_cast<std::size_t>(
           static_cast<const char*>(found) - buffer.data());
-      std::size_t length = std::min(stop - start, kMaxLength);
+      std::size_t length = std::min(stop - start, maxLength);
       std::memcpy(area, buffer.data() + start, length);
       sort.releaseRecord(length);
       start = stop + 1;
@@ -93,6 +130,7 @@ int sortLines(const char* inPath, const char* outPath) {
     if (got == 0) break;
   }
   if (kept > 0) {
+    kept = std::min(kept, maxLength);
     std::memcpy(area, buffer.data(), kept);
     sort.releaseRecord(kept);
   }
@@ -123,9 +161,16 @@ int main(int argc, char** argv) {
     return generate(std::atol(argv[2]), argv[3]);
   }
   if (argc == 4 && std::strcmp(argv[1], "sort") == 0) {
-    return sortLines(argv[2], argv[3]);
+    return sortLines(argv[2], argv[3], 34, kMaxLength, kKeyLength);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "generate-refs") == 0) {
+    return generateRefs(std::atol(argv[2]), argv[3]);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "sort-refs") == 0) {
+    return sortLines(argv[2], argv[3], kRefLength, kRefLength, kRefLength);
   }
   std::fprintf(stderr,
-               "usage: sort_bench generate COUNT FILE | sort IN OUT\n");
+               "usage: sort_bench generate COUNT FILE | sort IN OUT |"
+               " generate-refs COUNT FILE | sort-refs IN OUT\n");
   return 2;
 }

@@ -5,9 +5,10 @@
 #
 # BUILD_TREE (default build/sort-bench, configured and built here in
 # Release with the benchmarks) must hold bin/sort_bench and bin/zim_measure.
-# Two cases: 2 million reorganizer-shaped lines in memory, and 300 thousand
+# Three cases: 2 million reorganizer-shaped lines in memory; 300 thousand
 # with a 4 MB budget that sends them through the work file (the system's
-# sort gets -S 4M). Each command runs ZIM_SORT_RUNS times (default 5) in a
+# sort gets -S 4M); 3 million 21-character lines shaped like the cross
+# reference's records, the whole line the key, in memory. Each command runs ZIM_SORT_RUNS times (default 5) in a
 # scratch directory; the table shows the median wall time and the median
 # peak memory, and the outputs are compared byte for byte.
 
@@ -31,6 +32,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$bench" generate 2000000 big.txt
 "$bench" generate 300000 small.txt
+"$bench" generate-refs 3000000 refs.txt
 
 # median of the numbers on standard input
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -69,4 +71,10 @@ a=$(time_runs "sort_bench/300k/ZIMSORT_MEMORY=4M" small.ours \
 b=$(time_runs "sort/300k/-S4M" small.sorted \
       env LC_ALL=C sort --parallel=1 -S 4M small.txt)
 cmp -s small.ours small.sorted || { echo "300k outputs differ" >&2; exit 1; }
+report "$a" "$b"
+echo
+a=$(time_runs "sort_bench/3M-refs/in-memory" refs.ours \
+      "$bench" sort-refs refs.txt /dev/stdout)
+b=$(time_runs "sort/3M-refs" refs.sorted env LC_ALL=C sort --parallel=1 refs.txt)
+cmp -s refs.ours refs.sorted || { echo "3M-refs outputs differ" >&2; exit 1; }
 report "$a" "$b"

@@ -131,11 +131,11 @@ bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
 // other per byte, in table order, so that entries keep their order within
 // each bucket and no data-dependent branch is taken. `Traits` gives an
 // entry's leading key bytes as three big-endian words (`words`), the
-// order of the key beyond them (`lessAfter`, for entries whose words are
-// all equal) and the strict key order (`less`). `index` is the first byte
-// not known to be equal in all entries, `stop` the number of bytes the
-// words hold. The ordered entries end in the table that `home` names:
-// `from` when home is true, else `to`.
+// strict key order (`less`) and the ordering of entries whose words are
+// all equal (`sortAfter`). `index` is the first byte not known to be equal
+// in all entries, `stop` the number of bytes the words hold. The ordered
+// entries end in the table that `home` names: `from` when home is true,
+// else `to`.
 template <typename Entry, typename Traits>
 void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
                 std::size_t stop, bool home, const Traits& traits) {
@@ -207,26 +207,6 @@ void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
   }
 }
 
-// The entries of a RecordStore: the key prefix in two words.
-struct PrefixTraits {
-  SortKey key;
-
-  std::array<std::uint64_t, 3> words(const MemoryEntry& e) const {
-    return {e.prefix.high, e.prefix.low, 0};
-  }
-  bool less(const MemoryEntry& a, const MemoryEntry& b) const {
-    return key.compare(a.prefix, a.record, b.prefix, b.record) < 0;
-  }
-  // Entries of equal prefixes, in release order.
-  void sortAfter(MemoryEntry* begin, MemoryEntry* end) const {
-    if (!key.hasRest()) return;
-    std::sort(begin, end, [this](const MemoryEntry& a, const MemoryEntry& b) {
-      int c = key.compareRest(a.record, b.record);
-      return c != 0 ? c < 0 : a.order < b.order;
-    });
-  }
-};
-
 // The entries of a CompactStore: the whole record in three words.
 struct CompactTraits {
   std::array<std::uint64_t, 3> words(const CompactStore::Entry& e) const {
@@ -244,19 +224,6 @@ struct CompactTraits {
 void RecordStore::sort() {
   const SortKey key = key_;
   if (count_ == 0) return;
-  // With room left in the limit for a spare table the entries are spread
-  // between the two; else they are ordered in place.
-  if (limit_ - held_ >= count_ * sizeof(MemoryEntry)) {
-    auto* spare =
-        static_cast<MemoryEntry*>(std::malloc(count_ * sizeof(MemoryEntry)));
-    if (spare != nullptr) {
-      spreadSort(entries_, spare, count_, 0,
-                 std::min(key.length(), SortKey::kPrefixLength), true,
-                 PrefixTraits{key});
-      std::free(spare);
-      return;
-    }
-  }
   if (key.hasRest()) {
     radixSort(entries_, entries_ + count_, 0, SortKey::kPrefixLength,
               prefixByte, [key](const MemoryEntry& a, const MemoryEntry& b) {
