@@ -395,6 +395,17 @@ FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
   return status_;
 }
 
+FileStatus LineFile::writeRecordPadded(std::string_view text,
+                                       std::size_t paddedLength,
+                                       CallSite site) {
+  if (format_ != LineFormat::kKeepBlanks || text.size() >= paddedLength) {
+    return writeRecord(text, site);
+  }
+  padded_.assign(text);
+  padded_.resize(paddedLength, ' ');
+  return writeRecord(padded_, site);
+}
+
 FileStatus LineFile::closeInternal(const CallSite& site) {
   if (mode_ == OpenMode::kOutput) {
     char z = kCtrlZ;

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/file_control.h"
@@ -41,6 +42,11 @@ class LineFile : public FileControl {
   // Writes `record` (cut to the maximum line length) as one line.
   FileStatus writeRecord(std::string_view record,
                          CallSite site = CallSite::current());
+  // Writes `text` padded with blanks to `paddedLength` characters as one
+  // line, without the caller building the padded record: the blanks reach
+  // the file only in format "u", the one that keeps trailing blanks.
+  FileStatus writeRecordPadded(std::string_view text, std::size_t paddedLength,
+                               CallSite site = CallSite::current());
   FileStatus closeFile(CallSite site = CallSite::current());
 
   // The whole record area: the last record read, padded with blanks.
@@ -61,6 +67,8 @@ class LineFile : public FileControl {
 
  private:
   static constexpr std::size_t kBufferSize = 256 * 1024;
+
+  std::string padded_;  // writeRecordPadded's record in format "u"
 
   FileStatus open(OpenMode mode, const LineFile* distinctFrom,
                   const CallSite& site);

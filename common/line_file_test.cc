@@ -194,6 +194,31 @@ TEST_F(LineFileTest, FormatsNAndUWriteBlanksAsTheyAre) {
   EXPECT_EQ(writeAll({"ABCDEFGH"}, "OUT.CFG", 6), "ABCDEF\r" + kEnd);
 }
 
+// A padded write gives the bytes of writing the padded record itself.
+TEST_F(LineFileTest, PaddedWriteEqualsWritingThePaddedRecord) {
+  for (const char* value : {"OUT.CFG", "OUT.CFG[n]", "OUT.CFG[u]",
+                            "OUT.CFG[u12]"}) {
+    SCOPED_TRACE(value);
+    const std::vector<std::string> texts = {"A      B  ", "",
+                                            "ABCDEFGHIJKLMNOPQRST"};
+    std::vector<std::string> padded;
+    for (const std::string& text : texts) {
+      padded.push_back(text.size() >= 16
+                           ? text
+                           : text + std::string(16 - text.size(), ' '));
+    }
+    const std::string expected = writeAll(padded, value);
+    platform_.setEnv("DDOUT", value);
+    LineFile out(run_, Binding::environment("UT-S-DDOUT"), 2048);
+    out.openFile(OpenMode::kOutput);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(out.writeRecordPadded(text, 16), FileStatus::ok());
+    }
+    out.closeFile();
+    EXPECT_EQ(readBytes("OUT.CFG"), expected);
+  }
+}
+
 TEST_F(LineFileTest, OutputEmptiesAnExistingFile) {
   writeBytes("OUT.CFG", std::string(5000, 'z'));
   EXPECT_EQ(writeAll({"A"}), "A\r" + kEnd);

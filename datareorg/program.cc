@@ -27,12 +27,11 @@ void runZimreexe(Platform& platform) {
   // the input file itself is refused before it is truncated, or the run
   // would empty the configuration it is about to read.
   output.openOutputDistinctFrom(input);
-  bool keepsTrailingBlanks = bindsKeepingBlanks(platform, "UT-S-DDOUT");
 
   sort.startSort(kSortKeyOffset, kSortKeyLength);
   std::uint32_t itemCount = releaseItems(input, sort);
   sort.endInputPhase();
-  writeItems(sort, output, keepsTrailingBlanks);
+  writeItems(sort, output);
   sort.endSort();
 
   input.closeFile();

@@ -2,41 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#include "common/binding.h"
 #include "common/config_record.h"
 #include "common/decimal.h"
 #include "datareorg/item_entry.h"
 
 namespace zim::datareorg {
 
-namespace {
-
-// The text of an output line padded with blanks to the record area. Only
-// the part that the line before dirtied is cleared again.
-class PaddedLine {
- public:
-  PaddedLine() { std::memset(area_, ' ', sizeof area_); }
-  std::string_view fill(std::string_view text) {
-    std::memcpy(area_, text.data(), text.size());
-    if (dirty_ > text.size()) {
-      std::memset(area_ + text.size(), ' ', dirty_ - text.size());
-    }
-    dirty_ = text.size();
-    return {area_, sizeof area_};
-  }
-
- private:
-  char area_[kRecordArea];
-  std::size_t dirty_ = 0;
-};
-
-}  // namespace
-
-void writeItems(SortFile& sort, LineFile& output, bool keepsTrailingBlanks) {
-  PaddedLine padded;
+void writeItems(SortFile& sort, LineFile& output) {
   std::uint16_t runLength = 0;
   while (!sort.returnRecord().isEnd()) {
     const char* entry = sort.area();
@@ -50,15 +24,8 @@ void writeItems(SortFile& sort, LineFile& output, bool keepsTrailingBlanks) {
     } else {
       runLength = 0;
     }
-    output.writeRecord(keepsTrailingBlanks ? padded.fill(text) : text);
+    output.writeRecordPadded(text, kRecordArea);
   }
-}
-
-bool bindsKeepingBlanks(Platform& platform, std::string_view variable) {
-  BindingValue value = lookUpBinding(platform, Binding::environment(variable));
-  return value.status.isOk() &&
-         parseFileName(value.value, FileKind::kLineFile).format ==
-             LineFormat::kKeepBlanks;
 }
 
 }  // namespace zim::datareorg
