@@ -10,14 +10,15 @@
 // kMaxLength bytes). Each record is kept inline as three big-endian words,
 // 24 bytes and nothing else, so that sorting and taking the records back
 // in order walk one array from end to end. Records with equal keys are
-// equal in every byte, so their order cannot show. Like RecordStore it
-// never takes more than its limit.
+// equal in every byte, so their order cannot show. Sorting takes a spare
+// table of the same size when the limit leaves room for it, and orders in
+// place otherwise. Like RecordStore it never takes more than its limit.
 
 #ifndef COMMON_SORT_MEMORY_H_
 #define COMMON_SORT_MEMORY_H_
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
