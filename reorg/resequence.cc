@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "common/binding.h"
 #include "common/config_record.h"
 #include "common/decimal.h"
 #include "reorg/progress.h"
@@ -63,28 +62,10 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
   store.deleteFile();
 }
 
-namespace {
-
-// Whether DDOUT keeps trailing blanks (format "u"): then each line is the
-// text padded with blanks to the whole 2048 characters, as in every other
-// format, where the padding is removed again by the write.
-bool keepsTrailingBlanks(Run& run, const Binding& binding) {
-  BindingValue value = lookUpBinding(run.platform(), binding);
-  return value.status.isOk() &&
-         parseFileName(value.value, FileKind::kLineFile).format ==
-             LineFormat::kKeepBlanks;
-}
-
-}  // namespace
-
 void writeRecords(Run& run, LineFile& output, SortFile& sort,
                   Totals& totals) {
   Console& console = run.console();
   output.openFile(OpenMode::kOutput);
-  const bool padLines =
-      keepsTrailingBlanks(run, Binding::environment("UT-S-DDOUT"));
-  std::array<char, Layout::kMaxText> line;
-  line.fill(' ');
   console.showLine("\x1b[1A  FINISHING SORT PHASE                   ");
   const char* area = sort.area();
   while (!sort.returnRecord().isEnd()) {
@@ -103,13 +84,7 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
       ++totals.recordsDeleted;
       continue;
     }
-    if (padLines) {
-      std::memcpy(line.data(), text.data(), text.size());
-      output.writeRecord({line.data(), line.size()});
-      std::memset(line.data(), ' ', text.size());
-    } else {
-      output.writeRecord(text);
-    }
+    output.writeRecordPadded(text, Layout::kMaxText);
     ++totals.recordsOut;
   }
   output.closeFile();
