@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/support/e2e.h"
+#include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
@@ -36,21 +37,6 @@ std::string written(const Lines& lines) {
 
 std::string closingLine(std::string_view count) {
   return ".            REORGANIZED " + std::string(count) + " DATA ITEMS\r\n";
-}
-
-// For long outputs: where they first differ, not the whole of them.
-void expectSameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return;
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() &&
-         actual[at] == expected[at]) {
-    ++at;
-  }
-  std::size_t from = at < 200 ? 0 : at - 200;
-  ADD_FAILURE() << "differ at byte " << at << " of " << actual.size()
-                << " (expected " << expected.size() << ")\nactual:\n"
-                << visible(actual.substr(from, 400)) << "\nexpected:\n"
-                << visible(expected.substr(from, 400));
 }
 
 const Environment kEnv = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
@@ -198,18 +184,6 @@ TEST(DataReorganizer, KeepsTrailingBlanksInFormatU) {
   EXPECT_EQ(r.output, written({a, b}));
 }
 
-// The four hexadecimal digits that locate the failing call in a report.
-std::string offsetIn(const std::string& report) {
-  std::string_view marker = "Error detected at offset ";
-  std::size_t at = report.find(marker);
-  return at == std::string::npos ? "" : report.substr(at + marker.size(), 4);
-}
-
-std::string fatalReport(std::string_view message, std::string_view offset) {
-  return "\r\n\n" + std::string(message) + "\r\nError detected at offset " +
-         std::string(offset) + " in segment 00 of program ZIMREEXE\r\n";
-}
-
 // An output that names the input file itself must not empty it: the run
 // ends at the creation of the output with status 91 on it, before
 // anything is truncated or read.
@@ -224,7 +198,7 @@ TEST(DataReorganizer, RefusesAnOutputThatIsItsInput) {
   const std::string site = offsetIn(noOutput.err);
   ASSERT_EQ(site.size(), 4u) << visible(noOutput.err);
   EXPECT_EQ(noOutput.err,
-            fatalReport("BQ: File status 92 on <UNOPENED-FILE>", site));
+            fatalReport("ZIMREEXE", "BQ: File status 92 on <UNOPENED-FILE>", site));
   EXPECT_EQ(noOutput.exitCode, 99);
   EXPECT_EQ(unbound.read("IN.CFG"), input);
 
@@ -256,7 +230,7 @@ TEST(DataReorganizer, RefusesAnOutputThatIsItsInput) {
                                  dir.path());
     EXPECT_EQ(r.exitCode, 99);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, fatalReport(std::string("BQ: File status 91 on ") +
+    EXPECT_EQ(r.err, fatalReport("ZIMREEXE", std::string("BQ: File status 91 on ") +
                                      c.reported,
                                  site))
         << visible(r.err);

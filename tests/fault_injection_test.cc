@@ -21,33 +21,12 @@
 #include "reorg/program.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
+#include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
-
-std::string offsetIn(const std::string& report) {
-  std::string_view marker = "Error detected at offset ";
-  std::size_t at = report.find(marker);
-  return at == std::string::npos ? "" : report.substr(at + marker.size(), 4);
-}
-
-// Expects the fatal end of `program` with `message` and returns the four
-// digits of its location, which must be capital hexadecimal digits.
-std::string expectFatal(const ProcessResult& r, std::string_view program,
-                        std::string_view message) {
-  EXPECT_EQ(r.exitCode, 99);
-  std::string offset = offsetIn(r.err);
-  EXPECT_EQ(offset.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-  EXPECT_EQ(offset.size(), 4u) << visible(r.err);
-  EXPECT_EQ(r.err, "\r\n\n" + std::string(message) +
-                       "\r\nError detected at offset " + offset +
-                       " in segment 00 of program " + std::string(program) +
-                       "\r\n")
-      << visible(r.err);
-  return offset;
-}
 
 // The PRO store's first write finds the disk full (status 24) or fails
 // otherwise (97), always at the same call: the entry of A, written when

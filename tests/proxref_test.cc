@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/support/e2e.h"
+#include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
@@ -59,21 +60,6 @@ std::string headerOnly(int number, std::string_view name) {
   return pad(std::string(4 - num.size(), ' ') + num + " " + std::string(name),
              14) +
          "*";
-}
-
-// For long reports: where they first differ, not the whole of them.
-void expectSameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return;
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() &&
-         actual[at] == expected[at]) {
-    ++at;
-  }
-  std::size_t from = at < 200 ? 0 : at - 200;
-  ADD_FAILURE() << "differ at byte " << at << " of " << actual.size()
-                << " (expected " << expected.size() << ")\nactual:\n"
-                << visible(actual.substr(from, 400)) << "\nexpected:\n"
-                << visible(expected.substr(from, 400));
 }
 
 ProcessResult crossReference(const std::string& input,

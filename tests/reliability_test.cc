@@ -20,6 +20,7 @@
 
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
+#include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
@@ -38,35 +39,6 @@ bool isProReorganizer(std::string_view program) {
 const std::string kSmall = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
                                    "ENTPRN: B", "ENTPRN: C", "ADDADI? yes",
                                    "ENTDIN: ITEM", "ENTXPR: =ITEM+1"});
-
-std::string offsetIn(const std::string& report) {
-  std::string_view marker = "Error detected at offset ";
-  std::size_t at = report.find(marker);
-  return at == std::string::npos ? "" : report.substr(at + marker.size(), 4);
-}
-
-bool isCapitalHex(std::string_view digits) {
-  if (digits.size() != 4) return false;
-  for (char c : digits) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
-
-// Expects the fatal end of `program` with `message` and returns the four
-// digits of its location.
-std::string expectFatal(const ProcessResult& r, std::string_view program,
-                        std::string_view message) {
-  EXPECT_EQ(r.exitCode, 99);
-  std::string offset = offsetIn(r.err);
-  EXPECT_TRUE(isCapitalHex(offset)) << visible(r.err);
-  EXPECT_EQ(r.err, "\r\n\n" + std::string(message) +
-                       "\r\nError detected at offset " + offset +
-                       " in segment 00 of program " + std::string(program) +
-                       "\r\n")
-      << visible(r.err);
-  return offset;
-}
 
 // The console of a run up to (not including) the first line that begins
 // with `marker`.

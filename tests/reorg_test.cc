@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/e2e.h"
+#include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
@@ -116,23 +117,6 @@ std::string each(std::string (*line)(std::string_view),
 }
 
 // --- running -------------------------------------------------------------
-
-// Byte-exact comparison whose failure message shows where the bytes part
-// and a little around it, so that a large output fails quickly and clearly.
-void expectSameBytes(const std::string& actual, const std::string& expected,
-                     std::string_view what) {
-  if (actual == expected) return;
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() &&
-         actual[at] == expected[at]) {
-    ++at;
-  }
-  const std::size_t from = at < 120 ? 0 : at - 120;
-  ADD_FAILURE() << what << " differs at byte " << at << " (" << actual.size()
-                << " bytes, expected " << expected.size() << ")\n  actual:   "
-                << visible(actual.substr(from, 240)) << "\n  expected: "
-                << visible(expected.substr(from, 240));
-}
 
 struct Expected {
   int exitCode = 0;
