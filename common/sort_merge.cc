@@ -1,5 +1,7 @@
 #include "common/sort_merge.h"
 
+#include "common/sort_heap.h"
+
 namespace zim {
 
 SortError RunMerger::open(SortWorkFile& file, const SortRun* runs,
@@ -18,16 +20,8 @@ SortError RunMerger::open(SortWorkFile& file, const SortRun* runs,
 }
 
 void RunMerger::siftDown(std::size_t i) {
-  Head moving = heap_[i];
-  for (;;) {
-    std::size_t child = 2 * i + 1;
-    if (child >= count_) break;
-    if (child + 1 < count_ && less(heap_[child + 1], heap_[child])) ++child;
-    if (!less(heap_[child], moving)) break;
-    heap_[i] = heap_[child];
-    i = child;
-  }
-  heap_[i] = moving;
+  heapSiftDown(heap_, count_, i,
+               [this](const Head& a, const Head& b) { return less(a, b); });
 }
 
 SortError RunMerger::advance() {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sort_heap.h"
+
 namespace zim {
 
 SortError RunFormer::start(std::size_t memory, std::size_t maxLength) {
@@ -62,16 +64,10 @@ void RunFormer::siftUp(std::size_t i) {
 }
 
 void RunFormer::siftDown(std::size_t i) {
-  HeapEntry moving = heap_[i];
-  for (;;) {
-    std::size_t child = 2 * i + 1;
-    if (child >= count_) break;
-    if (child + 1 < count_ && less(heap_[child + 1], heap_[child])) ++child;
-    if (!less(heap_[child], moving)) break;
-    heap_[i] = heap_[child];
-    i = child;
-  }
-  heap_[i] = moving;
+  heapSiftDown(heap_, count_, i,
+               [this](const HeapEntry& a, const HeapEntry& b) {
+                 return less(a, b);
+               });
 }
 
 SortError RunFormer::writeSmallest() {
