@@ -1,5 +1,7 @@
 #include "common/file_control.h"
 
+#include <cerrno>
+
 namespace zim {
 
 FileControl::FileControl(Run& run, FileKind kind, Binding binding)
@@ -46,6 +48,20 @@ FileName FileControl::bind(const CallSite& site) {
   if (!name.status.isOk()) fail(name.status, site);
   if (boundName_.empty()) boundName_ = name.boundName;
   return name;
+}
+
+int FileControl::openChecked(const std::string& path, OpenIntent intent,
+                             FileInfo* info, const CallSite& site) {
+  Platform& platform = run_.platform();
+  int fd = platform.open(path, intent);
+  if (fd < 0) fail(statusForError(-fd, kind_), site);
+  int rc = platform.fstat(fd, info);
+  if (rc == 0 && info->isDirectory) rc = -EISDIR;
+  if (rc < 0) {
+    platform.close(fd);
+    fail(statusForError(-rc, kind_), site);
+  }
+  return fd;
 }
 
 void FileControl::markOpen(OpenMode mode) {

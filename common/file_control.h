@@ -50,6 +50,12 @@ class FileControl {
   // Looks up and parses the file's name; a failure is fatal.
   FileName bind(const CallSite& site);
 
+  // Opens `path` and tells what it is; an error, or a directory in place
+  // of the file, ends the run with the status of that error. Returns the
+  // open descriptor.
+  int openChecked(const std::string& path, OpenIntent intent, FileInfo* info,
+                  const CallSite& site);
+
   void markOpen(OpenMode mode);
   void markClosed();
 

@@ -54,22 +54,16 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
   }
   FileName name = bind(site);
   Platform& platform = run_.platform();
-  int fd;
   if (mode == OpenMode::kOutput) {
     int rc = platform.unlink(name.path);
     if (rc < 0 && rc != -ENOENT) fail(statusForError(-rc, kind_), site);
-    fd = platform.open(name.path, OpenIntent::kReadWriteCreateExclusive);
-  } else {
-    fd = platform.open(name.path, OpenIntent::kReadWrite);
   }
-  if (fd < 0) fail(statusForError(-fd, kind_), site);
   FileInfo info;
-  int rc = platform.fstat(fd, &info);
-  if (rc == 0 && info.isDirectory) rc = -EISDIR;
-  if (rc < 0) {
-    platform.close(fd);
-    fail(statusForError(-rc, kind_), site);
-  }
+  int fd = openChecked(name.path,
+                       mode == OpenMode::kOutput
+                           ? OpenIntent::kReadWriteCreateExclusive
+                           : OpenIntent::kReadWrite,
+                       &info, site);
   fd_ = fd;
   beforeFirst_ = true;
   positionKey_.clear();

@@ -170,17 +170,11 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
     buffer_.reset(new (std::nothrow) char[kBufferSize + kLineSlack]);
     if (!buffer_) fail(FileStatus::noMemory(), site);
   }
-  int fd = platform.open(name.path, mode == OpenMode::kInput
-                                        ? OpenIntent::kRead
-                                        : OpenIntent::kWriteTruncate);
-  if (fd < 0) fail(statusForError(-fd, kind_), site);
   FileInfo info;
-  int rc = platform.fstat(fd, &info);
-  if (rc == 0 && info.isDirectory) rc = -EISDIR;
-  if (rc < 0) {
-    platform.close(fd);
-    fail(statusForError(-rc, kind_), site);
-  }
+  int fd = openChecked(name.path,
+                       mode == OpenMode::kInput ? OpenIntent::kRead
+                                                : OpenIntent::kWriteTruncate,
+                       &info, site);
   fd_ = fd;
   info_ = info;
   format_ = name.format;
