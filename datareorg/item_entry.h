@@ -7,9 +7,11 @@
 //   characters 13 to 19  recordNo    decimal, the line's ordinal number
 //   characters 20 on     text        textLength + 8 characters of the line
 //
-// The sort key is groupKey followed by recordNo. recordNo differs from
-// entry to entry, so the order of the output is fully defined: the groups
-// in ascending byte order of their keys, each group's lines in input order.
+// The sort orders the entries by groupKey alone and keeps entries of one
+// key in the order they were released, which is input order: the groups
+// come in ascending byte order of their keys, each group's lines in input
+// order. recordNo, 7 digits, would wrap after 9999999 lines; ordering by
+// it would then mix the lines of a group.
 
 #ifndef DATAREORG_ITEM_ENTRY_H_
 #define DATAREORG_ITEM_ENTRY_H_
@@ -33,9 +35,9 @@ inline constexpr std::size_t kTextOffset = 19;
 // The text of an entry is never shorter than the tag.
 inline constexpr std::size_t kMinText = 8;
 
-// The sort key: groupKey and recordNo.
+// The sort key: groupKey; the sort's stable order does the rest.
 inline constexpr std::size_t kSortKeyOffset = kGroupKeyOffset;
-inline constexpr std::size_t kSortKeyLength = 15;
+inline constexpr std::size_t kSortKeyLength = kGroupKeyLength;
 
 // The lengths the sort is declared for.
 inline constexpr std::size_t kEntryMinLength = 28;

@@ -173,6 +173,46 @@ TEST(DataReorganizer, SortsThroughTheWorkFile) {
   }
 }
 
+// Whether the build runs under AddressSanitizer, which makes a run over
+// ten million lines too slow and too large for the test suite.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// Past 9999999 lines the 7-digit record number wraps; the lines of a group
+// still keep their input order. Data item B's group runs from line 1 to
+// line 10000000, "WRAPPED", whose record number is 0000000: it stays the
+// last line of the group, behind the lines numbered from 0000001.
+TEST(DataReorganizer, GroupsKeepTheirOrderPastTenMillionLines) {
+  if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
+  constexpr std::size_t kPlainLines = 9999997;  // lines 3 to 9999999
+  std::string input = "LEAD\r\nENTDIN: B\r\n";
+  input.reserve(kPlainLines * 3 + 64);
+  for (std::size_t n = 0; n < kPlainLines; ++n) input += "L\r\n";
+  // TAIL stands just before A's definition and so joins A's group.
+  input += "WRAPPED\r\nTAIL\r\nENTDIN: A\r\nY\r\n";
+
+  std::string expected = "TAIL\r\nENTDIN: A\r\nY\r\nLEAD\r\nENTDIN: B\r";
+  expected.reserve(input.size());
+  for (std::size_t n = 0; n < kPlainLines; ++n) expected += "\nL\r";
+  expected += "\nWRAPPED\r\x1A";
+
+  Reorganized r = reorganize(input);
+  EXPECT_EQ(r.process.exitCode, 0);
+  EXPECT_EQ(r.process.err, "");
+  EXPECT_EQ(r.process.out, closingLine("00002"));
+  expectSameBytes(r.output, expected);
+}
+
 TEST(DataReorganizer, KeepsTrailingBlanksInFormatU) {
   Environment env = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG[u]"}};
   Reorganized r = reorganize(config({"A", "ENTDIN:  B  C"}), env);
