@@ -204,6 +204,36 @@ TEST(Property, ProReorganizersAccountForEveryRecord) {
   EXPECT_GE(completed, 25);
 }
 
+// ZIMAREOR and ZIMPREOR differ only in the order of the PRO groups: on the
+// same input they end the same way, show the same totals, and keep the
+// same records (no PRO here is named "0" and seven blanks, the one name
+// whose key in ZIMAREOR is the orphan key).
+TEST(Property, BothReorganizersKeepTheSameRecords) {
+  int compared = 0;
+  for (std::uint32_t seed = 201; seed <= 225; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string input = config(randomConfig(random));
+    std::string byName, byWalk;
+    ProcessResult a = runChecked("ZIMAREOR", input, seed % 3 == 0, &byName);
+    ProcessResult p = runChecked("ZIMPREOR", input, seed % 3 == 1, &byWalk);
+    EXPECT_EQ(a.exitCode, p.exitCode);
+    if (a.exitCode != 0 || p.exitCode != 0) continue;
+    ++compared;
+    for (std::string_view label :
+         {"RECORDS IN:      ", "RECORDS DELETED: ", "RECORDS OUT:     ",
+          "PROS IN:         ", "PROS DELETED:    ", "PROS OUT:        "}) {
+      EXPECT_EQ(totalAfter(a.out, label), totalAfter(p.out, label)) << label;
+    }
+    Lines kept = readRecords(byName);
+    Lines keptToo = readRecords(byWalk);
+    std::sort(kept.begin(), kept.end());
+    std::sort(keptToo.begin(), keptToo.end());
+    EXPECT_EQ(kept, keptToo);
+  }
+  EXPECT_GE(compared, 10);
+}
+
 TEST(Property, DataReorganizerWritesEveryRecordOnce) {
   for (std::uint32_t seed = 101; seed <= 125; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
