@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 
@@ -16,24 +17,6 @@ namespace zim::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// A configuration as users keep it: every line ended by CR LF.
-std::string config(const Lines& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// What the program writes: the first line ended by CR, every later line
-// begun by LF and ended by CR, then one Ctrl-Z.
-std::string written(const Lines& lines) {
-  std::string bytes;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) bytes += "\n";
-    bytes += lines[i] + "\r";
-  }
-  return bytes + "\x1A";
-}
 
 std::string closingLine(std::string_view count) {
   return ".            REORGANIZED " + std::string(count) + " DATA ITEMS\r\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 
@@ -14,12 +15,6 @@ namespace zim::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string config(const Lines& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 std::string pad(std::string_view text, std::size_t width) {
   std::string padded(text);

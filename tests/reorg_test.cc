@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 
@@ -30,24 +31,6 @@ std::string pad(std::string_view name) {
 }
 
 // --- the configuration files -------------------------------------------
-
-// Input lines, each ended by CR LF.
-std::string config(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// A written line file: the first line ended by CR, every later one
-// preceded by LF, then Ctrl-Z. (No line here has blanks to compress.)
-std::string written(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) bytes += "\n";
-    bytes += lines[i] + "\r";
-  }
-  return bytes + "\x1a";
-}
 
 // --- the console ---------------------------------------------------------
 

@@ -1,10 +1,11 @@
 // Configurations for the tests that run whole programs: lines as users
-// keep them, and one large enough that every program sorts it through its
+// keep them, lines as the programs write them, and one large enough that every program sorts it through its
 // work file under a small sort memory.
 
 #ifndef TESTS_SUPPORT_CONFIGS_H_
 #define TESTS_SUPPORT_CONFIGS_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,18 @@ inline std::string config(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   return bytes;
+}
+
+// What a program writes as a configuration: the first line ended by CR,
+// every later line begun by LF and ended by CR, then one Ctrl-Z (for lines
+// that have no blanks to compress).
+inline std::string written(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) bytes += "\n";
+    bytes += lines[i] + "\r";
+  }
+  return bytes + "\x1A";
 }
 
 // The sort memory under which spillingConfig() goes through the work file
