@@ -30,8 +30,6 @@ std::string pad(std::string_view name) {
   return padded;
 }
 
-// --- the configuration files -------------------------------------------
-
 // --- the console ---------------------------------------------------------
 
 const std::string kEsc = "\x1b";
