@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/byte_words.h"
+
 namespace zim {
 
 namespace {
@@ -15,38 +17,12 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kLineSlack = 8;
 constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// Words of 8 bytes, the first byte in the lowest bits on every machine.
+// Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 constexpr std::uint64_t repeated(char c) {
   return kOnes * static_cast<unsigned char>(c);
-}
-
-std::uint64_t loadWord(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) {
-      swapped = (swapped << 8) | (word & 0xFFu);
-      word >>= 8;
-    }
-    word = swapped;
-  }
-  return word;
-}
-
-// Stores `word` as loadWord reads it.
-void storeWord(char* p, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    for (int i = 0; i < 8; ++i) {
-      p[i] = static_cast<char>(word & 0xFFu);
-      word >>= 8;
-    }
-  } else {
-    std::memcpy(p, &word, 8);
-  }
 }
 
 // Nonzero when some byte of `word` is a control character (below 0x20);
@@ -83,7 +59,7 @@ char* compressBlanks(const char* text, std::size_t length, char* out) {
   std::uint64_t quotes = 0;
   std::size_t start = 0;
   for (; start + 8 < length; start += 8) {
-    const std::uint64_t word = loadWord(text + start);
+    const std::uint64_t word = loadLittleEndian(text + start);
     quotes |= maybeQuotes(word);
     // The whole group is copied first: the output is never ahead of the
     // input, so its 8 bytes (and one more) fit, and a TAB then cuts it
@@ -107,9 +83,9 @@ char* compressBlanks(const char* text, std::size_t length, char* out) {
   // in the room kept after a line (kLineSlack).
   const std::size_t rest = length - start;
   if (length >= 8) {
-    const std::uint64_t last = loadWord(text + length - 8);
+    const std::uint64_t last = loadLittleEndian(text + length - 8);
     quotes |= maybeQuotes(last);
-    storeWord(out, last >> (8 * (8 - rest)));
+    storeLittleEndian(last >> (8 * (8 - rest)), out);
   } else {
     for (std::size_t i = 0; i < rest; ++i) out[i] = text[i];
     quotes = kHighBits;  // too short to test by words
@@ -120,7 +96,8 @@ char* compressBlanks(const char* text, std::size_t length, char* out) {
 
 // The length of `text` less its trailing blanks.
 std::size_t withoutTrailingBlanks(const char* text, std::size_t length) {
-  while (length >= 8 && loadWord(text + length - 8) == repeated(' ')) {
+  while (length >= 8 &&
+         loadLittleEndian(text + length - 8) == repeated(' ')) {
     length -= 8;
   }
   while (length > 0 && text[length - 1] == ' ') --length;
@@ -233,8 +210,8 @@ FileStatus LineFile::readNext(CallSite site) {
         static_cast<std::size_t>(e - p) < room ? e : p + room;
     char* out = area + n;
     while (wordsEnd - p >= 8) {
-      const std::uint64_t word = loadWord(p);
-      storeWord(out, word);
+      const std::uint64_t word = loadLittleEndian(p);
+      storeLittleEndian(word, out);
       const std::uint64_t controls = controlBytes(word);
       if (controls != 0) {
         const std::size_t ordinary =
@@ -251,7 +228,7 @@ FileStatus LineFile::readNext(CallSite site) {
       // The area is full: the rest of the line is skipped, a word at a
       // time up to its first control character.
       while (e - p >= 8) {
-        const std::uint64_t controls = controlBytes(loadWord(p));
+        const std::uint64_t controls = controlBytes(loadLittleEndian(p));
         if (controls != 0) {
           p += static_cast<std::size_t>(std::countr_zero(controls)) / 8;
           break;

@@ -10,10 +10,11 @@
 #ifndef COMMON_SORT_KEY_H_
 #define COMMON_SORT_KEY_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "common/byte_words.h"
 
 namespace zim {
 
@@ -67,15 +68,6 @@ class SortKey {
   }
 
  private:
-  static std::uint64_t loadBigEndian(const unsigned char* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::little) {
-      value = __builtin_bswap64(value);
-    }
-    return value;
-  }
-
   std::size_t offset_ = 0;
   std::size_t length_ = 0;
 };

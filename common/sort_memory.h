@@ -17,11 +17,11 @@
 #ifndef COMMON_SORT_MEMORY_H_
 #define COMMON_SORT_MEMORY_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_words.h"
 #include "common/sort_key.h"
 
 namespace zim {
@@ -95,7 +95,7 @@ class CompactStore {
     Entry& entry = entries_[count_++];
     unsigned char bytes[kMaxLength] = {};
     std::memcpy(bytes, record, length_);
-    for (int w = 0; w < 3; ++w) entry.word[w] = loadWord(bytes + 8 * w);
+    for (int w = 0; w < 3; ++w) entry.word[w] = loadBigEndian(bytes + 8 * w);
     return true;
   }
   void sort();
@@ -105,7 +105,7 @@ class CompactStore {
   // Writes the bytes of record `i` (the store's length) to `out`.
   void copyOut(std::size_t i, char* out) const {
     unsigned char bytes[kMaxLength];
-    for (int w = 0; w < 3; ++w) storeWord(entries_[i].word[w], bytes + 8 * w);
+    for (int w = 0; w < 3; ++w) storeBigEndian(entries_[i].word[w], bytes + 8 * w);
     std::memcpy(out, bytes, length_);
   }
 
@@ -117,20 +117,6 @@ class CompactStore {
   };
 
  private:
-  static std::uint64_t loadWord(const unsigned char* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::little) {
-      value = __builtin_bswap64(value);
-    }
-    return value;
-  }
-  static void storeWord(std::uint64_t value, unsigned char* bytes) {
-    if constexpr (std::endian::native == std::endian::little) {
-      value = __builtin_bswap64(value);
-    }
-    std::memcpy(bytes, &value, sizeof value);
-  }
   bool grow();
 
   std::size_t length_;
