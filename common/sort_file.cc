@@ -164,10 +164,10 @@ void SortFile::startSort(std::size_t keyOffset, std::size_t keyLength,
   std::size_t budget = memoryBudget(run_.platform());
   std::size_t blockSize = SortWorkFile::blockSizeFor(maxLength_);
   if (budget < minimumBudget(maxLength_)) {
-    failSort("BQ: Out of memory in SORT/MERGE", site);
+    failError(SortError::kNoMemory, site);
   }
   char* writerBuffer = static_cast<char*>(std::malloc(blockSize));
-  if (writerBuffer == nullptr) failSort("BQ: Out of memory in SORT/MERGE", site);
+  if (writerBuffer == nullptr) failError(SortError::kNoMemory, site);
   std::size_t recordMemory = budget - sizeof(SortEngine) - blockSize;
   engine_.reset(new (std::nothrow)
                     SortEngine(run_.platform(), SortKey(keyOffset, keyLength),
@@ -175,7 +175,7 @@ void SortFile::startSort(std::size_t keyOffset, std::size_t keyLength,
                                writerBuffer));
   if (engine_ == nullptr) {
     std::free(writerBuffer);
-    failSort("BQ: Out of memory in SORT/MERGE", site);
+    failError(SortError::kNoMemory, site);
   }
   state_ = State::kInput;
   statistics_ = Statistics{};
@@ -347,7 +347,8 @@ FileStatus SortFile::returnRecord(CallSite site) {
     // The records lie in release order, not in key order: the one taken a
     // few calls from now is brought into the cache meanwhile.
     if (engine.nextEntry + kPrefetchDistance < store.size()) {
-      __builtin_prefetch(store.entry(engine.nextEntry + kPrefetchDistance).record);
+      __builtin_prefetch(
+          store.entry(engine.nextEntry + kPrefetchDistance).record);
     }
     const MemoryEntry& entry = store.entry(engine.nextEntry++);
     deliver(entry.record, entry.length(), site);
