@@ -39,13 +39,12 @@ class FileControl {
   // still open. A failure is reported at run.stopSite().
   virtual void closeAtStop() = 0;
 
-  // The message of the fatal report for `status` on this file.
-  std::string fatalMessage(FileStatus status) const;
-
  protected:
   // Sets the status; a fatal one ends the run at `site`.
   FileStatus finish(FileStatus status, const CallSite& site);
   [[noreturn]] void fail(FileStatus status, const CallSite& site);
+  // The message of the fatal report for `status` on this file.
+  std::string fatalMessage(FileStatus status) const;
 
   // Looks up and parses the file's name; a failure is fatal.
   FileName bind(const CallSite& site);
