@@ -1,6 +1,7 @@
 #include "common/platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,5 +124,12 @@ std::uint64_t PosixPlatform::physicalMemory() {
 }
 
 void PosixPlatform::exit(int code) { ::_exit(code); }
+
+int PosixPlatform::lockExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
 
 }  // namespace zim

@@ -60,6 +60,10 @@ class Platform {
   // Physical memory of the machine in bytes, 0 when unknown.
   virtual std::uint64_t physicalMemory() = 0;
   [[noreturn]] virtual void exit(int code) = 0;
+  // An exclusive advisory lock on the open file, not waited for: 0, or
+  // -EWOULDBLOCK while another open of the file holds one. It lasts until
+  // the descriptor is closed.
+  virtual int lockExclusive(int fd) = 0;
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -80,6 +84,7 @@ class PosixPlatform : public Platform {
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
   [[noreturn]] void exit(int code) override;
+  int lockExclusive(int fd) override;
 };
 
 // Standard stream descriptors.

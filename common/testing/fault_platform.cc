@@ -92,4 +92,9 @@ std::uint64_t FaultPlatform::physicalMemory() {
   return memory_ != 0 ? memory_ : PosixPlatform::physicalMemory();
 }
 
+int FaultPlatform::lockExclusive(int fd) {
+  if (int e = injected(Call::kLock)) return -e;
+  return PosixPlatform::lockExclusive(fd);
+}
+
 }  // namespace zim

@@ -16,6 +16,7 @@ namespace zim {
 
 enum class Call {
   kOpen, kRead, kWrite, kPread, kPwrite, kClose, kUnlink, kStat, kFstat,
+  kLock,
 };
 
 class FaultPlatform : public PosixPlatform {
@@ -56,6 +57,7 @@ class FaultPlatform : public PosixPlatform {
   int fstat(int fd, FileInfo* info) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
+  int lockExclusive(int fd) override;
 
  private:
   struct Fault {
