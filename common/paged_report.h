@@ -27,14 +27,16 @@
 
 namespace zim {
 
-// The fixed shape of one report's pages.
+// The fixed shape of one report's pages. Columns count from 0; the
+// defaults are what every report of the suite has.
 struct PageLayout {
   std::size_t width;         // of the title line, 10 to kMaxPageWidth
   std::string_view title;    // the report's title ...
-  std::size_t titleColumn;   // ... and its first column, counted from 0
-  std::size_t keyColumn;     // where a body line's key stands, from 0
-  std::uint16_t lineLimit;   // a body line finding the count above it
-                             // opens a page
+  std::size_t titleColumn;   // ... and its first column
+  std::size_t keyColumn = 5; // where a body line's key stands
+  // A body line that finds the count above it opens a page: a page holds
+  // at least 57 counted lines and, with a gap line, at most 58.
+  std::uint16_t lineLimit = 56;
   // When not null: called with each body line that shows its key (the
   // first of a new key, or the first on a page), after the gap line and
   // before the line is written.

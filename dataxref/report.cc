@@ -36,9 +36,8 @@ constexpr PageLayout kPages = {
     .width = 79,
     .title = "DATAITEM CROSS REFERENCE",
     .titleColumn = 29,
-    .keyColumn = kItemColumn,
-    .lineLimit = 56,
 };
+static_assert(kPages.keyColumn == kItemColumn);
 
 bool isBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;

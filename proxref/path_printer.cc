@@ -34,10 +34,9 @@ constexpr PageLayout kPages = {
     .width = 80,
     .title = "PRO CROSS REFERENCE",
     .titleColumn = 34,
-    .keyColumn = kToProColumn,
-    .lineLimit = 56,
     .keyShown = &markUnreached,
 };
+static_assert(kPages.keyColumn == kToProColumn);
 
 constexpr ColumnHeads kColumnHeads = {
     .heads = "NUM  TO-PRO     FROM-PRO FROM-PRO FROM-PRO FROM-PRO FROM-PRO "
