@@ -2,13 +2,15 @@
 
 #include "common/binding.h"
 #include "common/run.h"
+#include "common/suite.h"
 
 namespace zim {
 
 void runReport(Platform& platform, const ReportProgram& program) {
-  Run run(platform, program.name);
-  LineFile config(run, Binding::environment("UT-S-DDIN"), 1040);
-  SortFile sort(run, "ZIMREORG.TMP", program.recordLength,
+  Run run(platform, program.name.view());
+  LineFile config(run, Binding::environment(suite::kInputVariable),
+                  suite::kReportArea);
+  SortFile sort(run, suite::kSortWorkFile, program.recordLength,
                 program.recordLength);
 
   config.openFile(OpenMode::kInput);

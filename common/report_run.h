@@ -17,13 +17,14 @@
 
 #include "common/console.h"
 #include "common/line_file.h"
+#include "common/name.h"
 #include "common/platform.h"
 #include "common/sort_file.h"
 
 namespace zim {
 
 struct ReportProgram {
-  std::string_view name;      // the program's 8-character name
+  Name name;                  // the program's own name
   std::size_t recordLength;   // of every sort record, all of it the key
   // The input side: reads `config` to its end, releasing records.
   void (*collect)(LineFile& config, SortFile& sort);

@@ -6,6 +6,7 @@
 #include "dataxref/program.h"
 
 #include "common/report_run.h"
+#include "common/suite.h"
 #include "dataxref/collect.h"
 #include "dataxref/report.h"
 #include "dataxref/xref_record.h"
@@ -13,7 +14,7 @@
 namespace zim::dataxref {
 
 void runZimxrexe(Platform& platform) {
-  runReport(platform, {"ZIMXREXE", kXrefLength, &collectReferences,
+  runReport(platform, {suite::kZimxrexe, kXrefLength, &collectReferences,
                        &printReport});
 }
 

@@ -5,6 +5,7 @@
 #include "proxref/program.h"
 
 #include "common/report_run.h"
+#include "common/suite.h"
 #include "proxref/collect_paths.h"
 #include "proxref/path_printer.h"
 #include "proxref/path_record.h"
@@ -12,7 +13,7 @@
 namespace zim::proxref {
 
 void runZimppath(Platform& platform) {
-  runReport(platform, {"ZIMPPATH", kPathRecordLength, &collectPaths,
+  runReport(platform, {suite::kZimppath, kPathRecordLength, &collectPaths,
                        &printPaths});
 }
 
