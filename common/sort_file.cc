@@ -94,7 +94,7 @@ void SortFile::releaseRecord(std::size_t length, CallSite site) {
   if (!spilled && engine_->spilled()) {
     // The work file is now one of the run's open files.
     if (boundName_.empty()) boundName_ = workName_;
-    markOpen(OpenMode::kOutput);
+    markOpen(OpenMode::kOutput, site);
   }
   if (e != SortError::kNone) failError(e, site);
   finish(FileStatus::ok(), site);
@@ -135,7 +135,7 @@ void SortFile::endSort(CallSite site) {
   finish(FileStatus::ok(), site);
 }
 
-void SortFile::closeAtStop() {
+void SortFile::closeAtStop(const CallSite&) {
   if (engine_) engine_->closeWorkFile();
   markClosed();
 }

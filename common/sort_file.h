@@ -63,7 +63,7 @@ class SortFile : public FileControl {
   using Statistics = SortStatistics;
   Statistics statistics() const { return statistics_; }
 
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   enum class State { kIdle, kInput, kOutput };
