@@ -15,17 +15,24 @@ SortFile::SortFile(Run& run, std::string_view workName, std::size_t minLength,
   std::size_t size = std::max(minLength, maxLength);
   if (!area_.resize(size)) failError(SortError::kNoMemory, site);
   std::memset(area_.data(), ' ', size);
-  readBudget(site);
+  checkMemorySetting(run, site);
 }
 
-SortBudget SortFile::readBudget(const CallSite& site) {
+void SortFile::checkMemorySetting(Run& run, CallSite site) {
+  readBudget(run, site);
+}
+
+SortBudget SortFile::readBudget(Run& run, const CallSite& site) {
   std::string value;
-  std::optional<SortBudget> budget =
-      SortBudget::forRun(run_.platform(), &value);
-  if (!budget) {
-    run_.abortRun("BQ: File status 94 on ZIMSORT_MEMORY=" + value, site);
-  }
-  return *budget;
+  std::optional<SortBudget> budget = SortBudget::forRun(run.platform(), &value);
+  if (budget) return *budget;
+  // The value as it was given, but for bytes that would break the
+  // report's lines.
+  std::string message = "BQ: File status 94 on ";
+  message += SortBudget::kSetting;
+  message += '=';
+  for (char c : value) message += (c >= ' ' && c <= '~') ? c : '?';
+  run.abortRun(message, site);
 }
 
 void SortFile::failSort(std::string_view message, const CallSite& site) {
@@ -71,7 +78,7 @@ void SortFile::startSort(std::size_t keyOffset, std::size_t keyLength,
     fail(FileStatus::wrongMode(), site);
   }
   engine_.emplace(run_.platform(), workName_, SortKey(keyOffset, keyLength),
-                  maxLength_, readBudget(site));
+                  maxLength_, readBudget(run_, site));
   if (SortError e = engine_->start(); e != SortError::kNone) {
     failError(e, site);
   }

@@ -35,13 +35,19 @@ namespace zim {
 class SortFile : public FileControl {
  public:
   // `workName` is the literal name of the work file; records are
-  // `minLength` to `maxLength` bytes.
+  // `minLength` to `maxLength` bytes. A ZIMSORT_MEMORY that is not a size
+  // (see SortBudget) ends the run here.
   SortFile(Run& run, std::string_view workName, std::size_t minLength,
            std::size_t maxLength, CallSite site = CallSite::current());
 
   // The record area: releaseRecord takes from it, returnRecord fills it.
   char* area() { return area_.data(); }
   std::string_view record() const { return {area_.data(), lastLength_}; }
+
+  // Ends the run with the fatal report "BQ: File status 94 on
+  // ZIMSORT_MEMORY=" + the value when the setting is not a size; a program
+  // that sorts late calls it at its start, so that such a run does nothing.
+  static void checkMemorySetting(Run& run, CallSite site = CallSite::current());
 
   void startSort(std::size_t keyOffset, std::size_t keyLength,
                  CallSite site = CallSite::current());
@@ -72,7 +78,7 @@ class SortFile : public FileControl {
   [[noreturn]] void failError(SortError error, const CallSite& site);
   void requireState(State state, const CallSite& site);
   // The budget of this run; a malformed setting ends the run.
-  SortBudget readBudget(const CallSite& site);
+  static SortBudget readBudget(Run& run, const CallSite& site);
 
   std::string_view workName_;
   std::size_t minLength_;
