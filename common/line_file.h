@@ -60,7 +60,7 @@ class LineFile : public FileControl {
   // The characters that the last read stored.
   std::string_view record() const { return area().substr(0, lastLength_); }
 
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   static constexpr std::size_t kBufferSize = 256 * 1024;

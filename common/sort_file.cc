@@ -219,7 +219,7 @@ void SortFile::spill(const CallSite& site) {
     failSort(message, site);
   }
   if (boundName_.empty()) boundName_ = workName_;
-  markOpen(OpenMode::kOutput);
+  markOpen(OpenMode::kOutput, site);
   if (engine.compactRecords) {
     CompactStore& compact = engine.compact;
     compact.sort();
@@ -370,7 +370,7 @@ void SortFile::endSort(CallSite site) {
   finish(FileStatus::ok(), site);
 }
 
-void SortFile::closeAtStop() {
+void SortFile::closeAtStop(const CallSite&) {
   if (engine_ != nullptr) engine_->workFile.close();
   markClosed();
 }

@@ -71,7 +71,7 @@ class SortFile : public FileControl {
   };
   Statistics statistics() const { return statistics_; }
 
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   enum class State { kIdle, kInput, kOutput };

@@ -10,6 +10,7 @@
 #include "common/line_file.h"
 #include "common/run.h"
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "dataxref/collect.h"
 #include "dataxref/report.h"
 #include "dataxref/xref_record.h"
@@ -17,9 +18,9 @@
 namespace zim::dataxref {
 
 void runZimxrexe(Platform& platform) {
-  Run run(platform, "ZIMXREXE");
-  LineFile config(run, Binding::environment("UT-S-DDIN"), 1040);
-  SortFile sort(run, "ZIMREORG.TMP", kXrefLength, kXrefLength);
+  Run run(platform, suite::kZimxrexe.view());
+  LineFile config(run, Binding::environment(suite::kInputVariable), suite::kReportArea);
+  SortFile sort(run, suite::kSortWorkFile, kXrefLength, kXrefLength);
 
   config.openFile(OpenMode::kInput);
   sort.startSort(0, kXrefLength);

@@ -7,6 +7,7 @@
 #include "common/line_file.h"
 #include "common/run.h"
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "proxref/collect_paths.h"
 #include "proxref/path_printer.h"
 #include "proxref/path_record.h"
@@ -14,8 +15,8 @@
 namespace zim::proxref {
 
 void runZimppath(Platform& platform) {
-  Run run(platform, "ZIMPPATH");
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kRecordArea);
+  Run run(platform, suite::kZimppath.view());
+  LineFile input(run, Binding::environment(suite::kInputVariable), kRecordArea);
   SortFile sort(run, kWorkFile, kPathRecordLength, kPathRecordLength);
 
   input.openFile(OpenMode::kInput);
