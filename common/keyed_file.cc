@@ -39,7 +39,7 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
   fd_ = fd;
   beforeFirst_ = true;
   positionKey_.clear();
-  markOpen(mode);
+  markOpen(mode, site);
   if (mode == OpenMode::kOutput) {
     index_.clear();
     cache_.clear();
@@ -178,8 +178,8 @@ FileStatus KeyedFile::closeFile(CallSite site) {
   return finish(FileStatus::ok(), site);
 }
 
-void KeyedFile::closeAtStop() {
-  if (isOpen()) closeFile(run_.stopSite());
+void KeyedFile::closeAtStop(const CallSite& site) {
+  if (isOpen()) closeFile(site);
 }
 
 void deleteFile(Run& run, std::string_view nameField) {

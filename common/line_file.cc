@@ -162,7 +162,7 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
   atEnd_ = false;
   linesWritten_ = false;
   lastLength_ = 0;
-  markOpen(mode);
+  markOpen(mode, site);
   return finish(FileStatus::ok(), site);
 }
 
@@ -396,8 +396,8 @@ FileStatus LineFile::closeFile(CallSite site) {
   return closeInternal(site);
 }
 
-void LineFile::closeAtStop() {
-  if (isOpen()) closeInternal(run_.stopSite());
+void LineFile::closeAtStop(const CallSite& site) {
+  if (isOpen()) closeInternal(site);
 }
 
 }  // namespace zim

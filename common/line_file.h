@@ -63,7 +63,7 @@ class LineFile : public FileControl {
   FileStatus openOutputDistinctFrom(const LineFile& input,
                                     CallSite site = CallSite::current());
 
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   static constexpr std::size_t kBufferSize = 256 * 1024;

@@ -106,8 +106,6 @@ int PosixPlatform::fstat(int fd, FileInfo* info) {
   return 0;
 }
 
-bool PosixPlatform::isatty(int fd) { return ::isatty(fd) == 1; }
-
 std::optional<std::string> PosixPlatform::getenv(std::string_view name) {
   const char* value = ::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;

@@ -55,7 +55,6 @@ class Platform {
   virtual int unlink(const std::string& path) = 0;
   virtual int stat(const std::string& path, FileInfo* info) = 0;
   virtual int fstat(int fd, FileInfo* info) = 0;
-  virtual bool isatty(int fd) = 0;
   virtual std::optional<std::string> getenv(std::string_view name) = 0;
   // Physical memory of the machine in bytes, 0 when unknown.
   virtual std::uint64_t physicalMemory() = 0;
@@ -76,7 +75,6 @@ class PosixPlatform : public Platform {
   int unlink(const std::string& path) override;
   int stat(const std::string& path, FileInfo* info) override;
   int fstat(int fd, FileInfo* info) override;
-  bool isatty(int fd) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
   [[noreturn]] void exit(int code) override;

@@ -19,15 +19,18 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/name.h"
+#include "common/suite.h"
+
 namespace zim::datareorg {
 
 // The record areas of the configuration input and output.
-inline constexpr std::size_t kRecordArea = 2048;
+inline constexpr std::size_t kRecordArea = suite::kReorganizerArea;
 
 inline constexpr std::size_t kTextLengthOffset = 0;
 inline constexpr int kTextLengthWidth = 4;
 inline constexpr std::size_t kGroupKeyOffset = 4;
-inline constexpr std::size_t kGroupKeyLength = 8;
+inline constexpr std::size_t kGroupKeyLength = Name::kLength;
 inline constexpr std::size_t kRecordNoOffset = 12;
 inline constexpr int kRecordNoWidth = 7;
 inline constexpr std::size_t kTextOffset = 19;
@@ -41,18 +44,15 @@ inline constexpr std::size_t kSortKeyLength = kGroupKeyLength;
 
 // The lengths the sort is declared for.
 inline constexpr std::size_t kEntryMinLength = 28;
-inline constexpr std::size_t kEntryMaxLength = 2075;
+inline constexpr std::size_t kEntryMaxLength = suite::kLongestSortRecord;
 
 // Group keys: the leading records keep 8 blanks; a data item's records
 // take its name; the PRO part sorts after every capitalized name.
-inline constexpr std::string_view kLeadingKey = "        ";
-inline constexpr std::string_view kProPartKey = "ZZZZZZZZ";
+inline constexpr Name kLeadingKey = suite::kBlankName;
+inline constexpr Name kProPartKey{"ZZZZZZZZ"};
 
 // What stands in place of the record before a data item that is moved.
 inline constexpr std::string_view kAddItemAnswer = "ADDADI? yes";
-
-// The work file of the sort.
-inline constexpr std::string_view kWorkFile = "ZIMREORG.TMP";
 
 }  // namespace zim::datareorg
 

@@ -32,7 +32,7 @@ class HeldRecord {
   std::size_t length_ = 0;
 };
 
-void release(const HeldRecord& held, std::string_view groupKey,
+void release(const HeldRecord& held, const Name& groupKey,
              const DecimalField& recordNo, SortFile& sort) {
   std::string_view text = held.text();
   char* entry = sort.area();
@@ -52,8 +52,7 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   HeldRecord held;
   held.take(input);
 
-  char groupKey[kGroupKeyLength];
-  std::memcpy(groupKey, kLeadingKey.data(), kGroupKeyLength);
+  Name groupKey = kLeadingKey;
   char counterDigits[kRecordNoWidth];
   std::memset(counterDigits, '0', sizeof counterDigits);
   DecimalField recordCounter(counterDigits, kRecordNoWidth);
@@ -66,16 +65,16 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
     ConfigRecord next(input.area());
     if (next.hasTag(tag::kDataItem)) {
       ++itemCount;
-      std::memcpy(groupKey, next.name().data(), kGroupKeyLength);
+      groupKey = Name(next.name());
       if (proPartSeen) held.replace(kAddItemAnswer);
     } else if (next.hasTag(tag::kProHeader) || next.hasTag(tag::kItemUse)) {
       proPartSeen = true;
-      std::memcpy(groupKey, kProPartKey.data(), kGroupKeyLength);
+      groupKey = kProPartKey;
     }
-    release(held, {groupKey, kGroupKeyLength}, recordCounter, sort);
+    release(held, groupKey, recordCounter, sort);
     held.take(input);
   }
-  release(held, {groupKey, kGroupKeyLength}, recordCounter, sort);
+  release(held, groupKey, recordCounter, sort);
   return itemCount;
 }
 

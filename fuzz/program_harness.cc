@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "fuzz/fuzz_platform.h"
 #include "tests/support/file_bytes.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The largest record any program sorts, so that every budget chosen can
 // start a sort.
-constexpr std::size_t kLongestSortRecord = 2075;
+constexpr std::size_t kLongestSortRecord = suite::kLongestSortRecord;
 
 [[noreturn]] void finding(const ProgramUnderFuzz& program, int code,
                           std::string_view what, const std::string& err) {

@@ -10,6 +10,7 @@
 #include "common/line_file.h"
 #include "common/run.h"
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "reorg/initial_pro_table.h"
 #include "reorg/load.h"
 #include "reorg/pro_store.h"
@@ -22,16 +23,13 @@
 #endif
 
 namespace zim::reorg {
-namespace {
-
-constexpr std::size_t kLineLength = 2048;
-
-}  // namespace
 
 void runReorganizer(Platform& platform) {
   Run run(platform, ZIM_PROGRAM_NAME);
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kLineLength);
-  LineFile output(run, Binding::environment("UT-S-DDOUT"), kLineLength);
+  LineFile input(run, Binding::environment(suite::kInputVariable),
+                 suite::kReorganizerArea);
+  LineFile output(run, Binding::environment(suite::kOutputVariable),
+                  suite::kReorganizerArea);
   ProStore store(run);
   InitialProTable initialPros;
   Totals totals;
@@ -47,7 +45,8 @@ void runReorganizer(Platform& platform) {
 
   input.openFile(OpenMode::kInput);
   run.setReturnCode(0);
-  SortFile sort(run, "ZIMPREOR.$S1", Layout::kMinLength, Layout::kMaxLength);
+  SortFile sort(run, suite::kProSortWorkFile, Layout::kMinLength,
+                Layout::kMaxLength);
   startResequencing(sort);
   releaseRecords(run, input, store, sort);
   sort.endInputPhase();

@@ -39,11 +39,10 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
         length > Layout::kMinText ? length - Layout::kMinText : 0;
     ConfigRecord record(input.area());
     if (record.hasTag(tag::kProHeader)) {
-      std::string_view name = record.name();
+      const Name name(record.name());
       showNamedLine(run.console(), "\x1b[1A  RESEQUENCING PRO ", name, 22);
       store.readEntry(name, entry);
-      std::memcpy(currentKey.data(), Variant::keyOf(entry).data(),
-                  currentKey.size());
+      Variant::putKey(entry, currentKey.data());
     } else if (startsTrailer(record)) {
       std::memcpy(currentKey.data(), Variant::kTrailerKey.data(),
                   currentKey.size());
@@ -78,7 +77,7 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
       if (ConfigRecord(text).hasTag(tag::kProHeader)) {
         ++totals.prosDeleted;
         showNamedLine(console, "                          DELETED ORPHAN PRO ",
-                      ConfigRecord(text).name(), 4);
+                      Name(ConfigRecord(text).name()), 4);
         console.showLine("  ");
       }
       ++totals.recordsDeleted;

@@ -14,8 +14,10 @@
 #define REORG_VARIANT_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
+#include "common/suite.h"
 #include "reorg/pro_entry.h"
 
 namespace zim::reorg {
@@ -27,10 +29,12 @@ struct NameKey {
   static constexpr std::string_view kTrailerKey =
       "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
 
-  // The key of a PRO group: its name, or the OrphanKey when the walk left
-  // the PRO unnumbered.
-  static std::string_view keyOf(const ProEntry& entry) {
-    return entry.isNumbered() ? entry.proName() : kOrphanKey;
+  // The key of a PRO group, into `key`: its name, or the OrphanKey when
+  // the walk left the PRO unnumbered.
+  static void putKey(const ProEntry& entry, char* key) {
+    std::memcpy(key,
+                entry.isNumbered() ? entry.proName().data() : kOrphanKey.data(),
+                kKeyWidth);
   }
 };
 
@@ -40,8 +44,8 @@ struct NumberKey {
   static constexpr std::string_view kOrphanKey = "00000";
   static constexpr std::string_view kTrailerKey = "99999";
 
-  static std::string_view keyOf(const ProEntry& entry) {
-    return entry.sequenceNo();
+  static void putKey(const ProEntry& entry, char* key) {
+    std::memcpy(key, entry.sequenceNo().data(), kKeyWidth);
   }
 };
 
@@ -60,7 +64,7 @@ struct SortLayout {
   static constexpr std::size_t kText = kRecordNo + 5;
   // The text is at least 16 characters and at most a whole line.
   static constexpr std::size_t kMinText = 16;
-  static constexpr std::size_t kMaxText = 2048;
+  static constexpr std::size_t kMaxText = suite::kReorganizerArea;
   // The sort file's declared lengths; an entry returned shorter than the
   // minimum is padded with blanks in the sort's area, which the output
   // side never reads past textLength.

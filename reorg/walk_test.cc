@@ -39,8 +39,8 @@ class WalkTest : public ::testing::Test {
 
   static ProEntry entry(std::string_view name, std::string_view dest) {
     ProEntry e;
-    e.startNew(name);
-    if (!dest.empty()) e.addDestination(dest);
+    e.startNew(Name(name));
+    if (!dest.empty()) e.addDestination(Name(dest));
     return e;
   }
 
@@ -58,10 +58,10 @@ TEST_F(WalkTest, ClimbRoundACircleEndsWithReadError) {
     ProEntry r = entry("R       ", "X       ");
     r.setParentName(kInitialMarker);
     ProEntry x = entry("X       ", "Y       ");
-    x.setParentName("Y       ");
+    x.setParentName(Name("Y"));
     x.setNextDest(1);
     ProEntry y = entry("Y       ", "X       ");
-    y.setParentName("X       ");
+    y.setParentName(Name("X"));
     y.setNextDest(1);
     y.markWalkEntered();
     store.add(r);
@@ -70,7 +70,7 @@ TEST_F(WalkTest, ClimbRoundACircleEndsWithReadError) {
     store.close();
     store.openForUpdate();
     InitialProTable initial;
-    initial.append("R       ");
+    initial.append(Name("R"));
     numberTree(run, store, initial);
     run.stopRun();
   };

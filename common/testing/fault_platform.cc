@@ -31,6 +31,14 @@ long FaultPlatform::read(int fd, char* buffer, std::size_t count) {
 
 long FaultPlatform::write(int fd, const char* buffer, std::size_t count) {
   if (fd == kStdout || fd == kStderr) {
+    if (int e = injected(fd == kStdout ? Call::kWriteStdout
+                                       : Call::kWriteStderr)) {
+      return -e;
+    }
+    if (streamWriteLimit_ > 0 &&
+        count > static_cast<std::size_t>(streamWriteLimit_)) {
+      count = static_cast<std::size_t>(streamWriteLimit_);
+    }
     if (capture_) {
       (fd == kStdout ? out_ : err_).append(buffer, count);
       return static_cast<long>(count);
