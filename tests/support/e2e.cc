@@ -113,7 +113,8 @@ ProcessResult runChild(const std::function<void()>& child,
 
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, std::string_view stdinBytes,
-                         int openFileLimit) {
+                         int openFileLimit,
+                         const std::vector<std::string>& args) {
   std::vector<std::string> envStrings;
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -133,8 +134,10 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                        static_cast<rlim_t>(openFileLimit)};
           if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(127);
         }
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, envp.data());
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execve(program.c_str(), argv.data(), envp.data());
       },
       stdinBytes);
 }
