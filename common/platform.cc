@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,13 @@ void* PosixPlatform::remapMemory(void* address, std::size_t oldSize,
 
 void PosixPlatform::unmapMemory(void* address, std::size_t size) {
   ::munmap(address, size);
+}
+
+int PosixPlatform::lockExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
 }
 
 }  // namespace zim

@@ -80,6 +80,11 @@ class Platform {
   virtual void* remapMemory(void* address, std::size_t oldSize,
                             std::size_t size) = 0;
   virtual void unmapMemory(void* address, std::size_t size) = 0;
+
+  // An exclusive advisory lock on the open file, not waited for: 0, or
+  // -EWOULDBLOCK while another open of the file holds one. It lasts until
+  // the descriptor is closed.
+  virtual int lockExclusive(int fd) = 0;
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -105,6 +110,7 @@ class PosixPlatform : public Platform {
   void* remapMemory(void* address, std::size_t oldSize,
                     std::size_t size) override;
   void unmapMemory(void* address, std::size_t size) override;
+  int lockExclusive(int fd) override;
 };
 
 // Standard stream descriptors.

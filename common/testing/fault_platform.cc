@@ -123,4 +123,9 @@ void* FaultPlatform::remapMemory(void* address, std::size_t oldSize,
   return PosixPlatform::remapMemory(address, oldSize, size);
 }
 
+int FaultPlatform::lockExclusive(int fd) {
+  if (int e = injected(Call::kLock)) return -e;
+  return PosixPlatform::lockExclusive(fd);
+}
+
 }  // namespace zim

@@ -22,6 +22,7 @@ enum class Call {
   kWriteStdout, kWriteStderr,
   // mapMemory and remapMemory.
   kMapMemory,
+  kLock,
 };
 
 class FaultPlatform : public PosixPlatform {
@@ -66,6 +67,7 @@ class FaultPlatform : public PosixPlatform {
   int fstat(int fd, FileInfo* info) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
+  int lockExclusive(int fd) override;
 
   // Memory limits and the system's small files as the test sets them;
   // a file the test has not set is read as it is.
