@@ -34,7 +34,7 @@ void runReorganizer(Platform& platform) {
   InitialProTable initialPros;
   Totals totals;
 
-  input.openFile(OpenMode::kInput);
+  input.openToReadTwice();
   store.create();
   run.console().showLine(" ");
   loadStore(run, input, store, initialPros, totals);
@@ -43,7 +43,7 @@ void runReorganizer(Platform& platform) {
   checkDestinations(run, store, initialPros);
   numberTree(run, store, initialPros);
 
-  input.openFile(OpenMode::kInput);
+  input.reopenFromStart();
   run.setReturnCode(0);
   SortFile sort(run, suite::kProSortWorkFile, Layout::kMinLength,
                 Layout::kMaxLength);
