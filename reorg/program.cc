@@ -31,7 +31,7 @@ void runReorganizer(Platform& platform) {
   InitialProTable initialPros;
   Totals totals;
 
-  input.openFile(OpenMode::kInput);
+  input.openToReadTwice();
   store.create();
   run.console().showLine(" ");
   loadStore(run, input, store, initialPros, totals);
@@ -40,7 +40,7 @@ void runReorganizer(Platform& platform) {
   checkDestinations(run, store, initialPros);
   numberTree(run, store, initialPros);
 
-  input.openFile(OpenMode::kInput);
+  input.reopenFromStart();
   SortFile sort(run, suite::kProSortWorkFile, SortEntry<V>::kMinLength,
                 SortEntry<V>::kMaxLength);
   startResequencing<V>(sort);
