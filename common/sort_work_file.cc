@@ -23,6 +23,7 @@ FileStatus SortWorkFile::create(const std::string& path) {
   if (fd < 0) return statusForError(-fd, FileKind::kSortFile);
   fd_ = fd;
   path_ = path;
+  platform_.removeOnInterrupt(path_);
   return FileStatus::ok();
 }
 
@@ -35,6 +36,7 @@ void SortWorkFile::close() {
 void SortWorkFile::remove() {
   if (fd_ < 0) return;
   close();
+  platform_.removeOnInterrupt({});
   platform_.unlink(path_);
 }
 

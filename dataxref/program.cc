@@ -17,7 +17,7 @@
 namespace zim::dataxref {
 
 void runZimxrexe(Platform& platform) {
-  Run run(platform, "ZIMXREXE");
+  Run run(platform, "ZIMXREXE", StandardOutput::kReport);
   LineFile config(run, Binding::environment("UT-S-DDIN"), 1040);
   SortFile sort(run, "ZIMREORG.TMP", kXrefLength, kXrefLength);
 

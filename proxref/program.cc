@@ -14,7 +14,7 @@
 namespace zim::proxref {
 
 void runZimppath(Platform& platform) {
-  Run run(platform, "ZIMPPATH");
+  Run run(platform, "ZIMPPATH", StandardOutput::kReport);
   LineFile input(run, Binding::environment("UT-S-DDIN"), kRecordArea);
   SortFile sort(run, kWorkFile, kPathRecordLength, kPathRecordLength);
 
