@@ -160,5 +160,38 @@ TEST(Signals, InterruptedReorganizerKeepsItsStore) {
   }
 }
 
+// A signal that the program was started with ignored (as under nohup)
+// stays ignored: the run goes on and finishes, its work file removed by
+// the sort's own end.
+TEST(Signals, SignalIgnoredAtTheStartStaysIgnored) {
+  const std::string many = spillingConfig();
+  TempDir good;
+  good.write("IN.CFG", many);
+  const Environment env{{"DDIN", "IN.CFG"},
+                        {"ZIMSORT_MEMORY", kSpillingMemory}};
+  ProcessResult done = runProgram(programPath("ZIMXREXE"), env, good.path());
+  ASSERT_EQ(done.exitCode, 0);
+  for (int signal : kSignals) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.write("IN.CFG", many);
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    pid_t pid = startProcess({programPath("ZIMXREXE")}, env, dir.path(),
+                             {null, ends[1], null}, {signal});
+    closeFd(ends[1]);
+    closeFd(null);
+    EXPECT_TRUE(pipeHolds(ends[0], 60000));
+    EXPECT_TRUE(dir.exists("ZIMREORG.TMP"));
+    ::kill(pid, signal);
+    const std::string shown = readToEnd(ends[0]);
+    closeFd(ends[0]);
+    EXPECT_EQ(waitFor(pid), exited(0));
+    EXPECT_TRUE(shown == done.out) << "the whole report";
+    EXPECT_EQ(dir.list(), Names{"IN.CFG"});
+  }
+}
+
 }  // namespace
 }  // namespace zim::testing

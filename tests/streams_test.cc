@@ -258,7 +258,8 @@ TEST(Streams, ReaderThatHasQuit) {
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
       Ended ended = waitFor(startProcess(
           {programPath(program)}, kBinding, dir.path(),
-          {in.get(), pipe.write->get(), err.get()}, ignoredByParent));
+          {in.get(), pipe.write->get(), err.get()},
+          ignoredByParent ? std::vector<int>{SIGPIPE} : std::vector<int>{}));
       EXPECT_EQ(streams.read("err"), "");
       EXPECT_EQ(dir.read("IN.CFG"), input);
       if (isReport(program)) {

@@ -49,11 +49,12 @@ struct Streams {
 // Starts `argv` in `cwd` with only `env` (and the sanitizer options of the
 // test's own environment) and `streams`; every other descriptor is closed
 // in the child. The child starts with the default action of every signal
-// and none blocked, but SIGPIPE ignored when `brokenPipeIgnored`, as a
-// parent that ignores it would leave it.
+// and none blocked, but the `ignored` signals ignored, as a parent that
+// ignores them (or nohup) would leave them.
 inline pid_t startProcess(const std::vector<std::string>& argv,
                           const Environment& env, const std::string& cwd,
-                          Streams streams, bool brokenPipeIgnored = false) {
+                          Streams streams,
+                          const std::vector<int>& ignored = {}) {
   std::vector<std::string> envStrings;
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -86,7 +87,7 @@ inline pid_t startProcess(const std::vector<std::string>& argv,
   }
   ::close_range(3, ~0u, 0);
   for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
-  if (brokenPipeIgnored) ::signal(SIGPIPE, SIG_IGN);
+  for (int s : ignored) ::signal(s, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
