@@ -75,6 +75,13 @@ void closeFd(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+// A pipe of 64 KB, whatever the machine's default, so that the outputs of
+// these runs overfill it. Returns the read end in ends[0].
+void smallPipe(int ends[2]) {
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::fcntl(ends[0], F_SETPIPE_SZ, 65536);
+}
+
 // A sort that spills, interrupted while it returns its records: the cross
 // references are held by their report, the reorganizers by DDOUT, a FIFO.
 TEST(Signals, InterruptedSortRemovesItsWorkFile) {
@@ -103,7 +110,7 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
                       {"ZIMSORT_MEMORY", kSpillingMemory}};
       int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       int ends[2];
-      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+      smallPipe(ends);
       int held = ends[0];
       int out = ends[1];
       if (!c.report) {
@@ -113,6 +120,7 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
         ASSERT_EQ(::mkfifo(dir.file("OUT.CFG").c_str(), 0600), 0);
         held = ::open(dir.file("OUT.CFG").c_str(),
                       O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ::fcntl(held, F_SETPIPE_SZ, 65536);
       }
       pid_t pid = startProcess({programPath(c.program)}, env, dir.path(),
                                {null, out, null});
@@ -145,7 +153,7 @@ TEST(Signals, InterruptedReorganizerKeepsItsStore) {
                       {"ZIMSORT_MEMORY", kSpillingMemory}};
       int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       int ends[2];
-      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+      smallPipe(ends);
       pid_t pid = startProcess({programPath(program)}, env, dir.path(),
                                {null, ends[1], null});
       closeFd(ends[1]);
@@ -177,7 +185,7 @@ TEST(Signals, SignalIgnoredAtTheStartStaysIgnored) {
     dir.write("IN.CFG", many);
     int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    smallPipe(ends);
     pid_t pid = startProcess({programPath("ZIMXREXE")}, env, dir.path(),
                              {null, ends[1], null}, {signal});
     closeFd(ends[1]);

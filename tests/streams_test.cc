@@ -38,6 +38,9 @@ const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
 bool isReport(std::string_view program) {
   return program == "ZIMXREXE" || program == "ZIMPPATH";
 }
+bool isProReorganizer(std::string_view program) {
+  return program == "ZIMAREOR" || program == "ZIMPREOR";
+}
 
 const Environment kBinding{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
 
@@ -423,9 +426,21 @@ TEST(Streams, FileSizeLimit) {
     } else if (isReport(c.program)) {
       EXPECT_EQ(output, "");
     }
-    if (!isReport(c.program)) {
-      // The console up to the failure is what the complete run showed.
+    if (isReport(c.program)) continue;
+    if (c.outputCut && isProReorganizer(c.program)) {
+      // The output is written after the sort phase: the console is the
+      // complete run's up to its totals.
+      const std::size_t totals =
+          done.out.find("\x1b[1A  CONFIGURATION REORGANIZED");
+      ASSERT_NE(totals, std::string::npos);
+      expectSameBytes(r.out, done.out.substr(0, totals), "console");
+    } else if (std::string_view(c.program) == "ZIMREEXE") {
+      EXPECT_EQ(r.out, "");  // its one line comes at the end
+    } else {
+      // Failed within a pass: the console is the complete run's as far as
+      // it goes, and no farther than the sort phase.
       EXPECT_EQ(r.out, done.out.substr(0, r.out.size()));
+      EXPECT_EQ(r.out.find("STARTING SORT PHASE"), std::string::npos);
     }
   }
 }
