@@ -56,7 +56,6 @@ SortError SortWorkFile::writeBlock(const char* data, std::uint16_t* block) {
     free_[freeCount_++] = index;
     return SortError::kWrite;
   }
-  ++inUse_;
   next_[index] = kNoBlock;
   *block = index;
   return SortError::kNone;
@@ -73,7 +72,6 @@ SortError SortWorkFile::readBlock(std::uint16_t block, char* data) {
     return SortError::kRead;
   }
   free_[freeCount_++] = block;
-  --inUse_;
   return SortError::kNone;
 }
 

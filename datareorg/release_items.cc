@@ -1,6 +1,5 @@
 #include "datareorg/release_items.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -18,12 +17,15 @@ namespace {
 class HeldRecord {
  public:
   void take(const LineFile& input) {
-    length_ = std::max<std::size_t>(input.lastLength(), kMinText);
-    std::memcpy(text_, input.area().data(), length_);
-  }
-  void replace(std::string_view text) {
+    std::string_view text = ItemEntry::textOf(input.area(), input.lastLength());
     std::memcpy(text_, text.data(), text.size());
     length_ = text.size();
+  }
+  // The record becomes `tagLiteral` followed by `value`.
+  void replace(std::string_view tagLiteral, std::string_view value) {
+    std::memcpy(text_, tagLiteral.data(), tagLiteral.size());
+    std::memcpy(text_ + tagLiteral.size(), value.data(), value.size());
+    length_ = tagLiteral.size() + value.size();
   }
   std::string_view text() const { return {text_, length_}; }
 
@@ -32,17 +34,10 @@ class HeldRecord {
   std::size_t length_ = 0;
 };
 
-void release(const HeldRecord& held, std::string_view groupKey,
+void release(const HeldRecord& held, const Name& groupKey,
              const DecimalField& recordNo, SortFile& sort) {
-  std::string_view text = held.text();
-  char* entry = sort.area();
-  putDigits(text.size() - kMinText, kTextLengthWidth,
-            entry + kTextLengthOffset);
-  std::memcpy(entry + kGroupKeyOffset, groupKey.data(), kGroupKeyLength);
-  std::memcpy(entry + kRecordNoOffset, recordNo.digits().data(),
-              kRecordNoWidth);
-  std::memcpy(entry + kTextOffset, text.data(), text.size());
-  sort.releaseRecord(kTextOffset + text.size());
+  sort.releaseRecord(ItemEntry::put(sort.area(), groupKey.view(),
+                                    recordNo.digits(), held.text()));
 }
 
 }  // namespace
@@ -52,11 +47,10 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   HeldRecord held;
   held.take(input);
 
-  char groupKey[kGroupKeyLength];
-  std::memcpy(groupKey, kLeadingKey.data(), kGroupKeyLength);
-  char counterDigits[kRecordNoWidth];
+  Name groupKey = kLeadingKey;
+  char counterDigits[ItemEntry::kRecordNoWidth];
   std::memset(counterDigits, '0', sizeof counterDigits);
-  DecimalField recordCounter(counterDigits, kRecordNoWidth);
+  DecimalField recordCounter(counterDigits, ItemEntry::kRecordNoWidth);
   bool proPartSeen = false;
   std::uint32_t itemCount = 0;
 
@@ -66,16 +60,16 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
     ConfigRecord next(input.area());
     if (next.hasTag(tag::kDataItem)) {
       ++itemCount;
-      std::memcpy(groupKey, next.name().data(), kGroupKeyLength);
-      if (proPartSeen) held.replace(kAddItemAnswer);
+      groupKey = Name(next.name());
+      if (proPartSeen) held.replace(tag::kAddItem, kAddItemAnswer);
     } else if (next.hasTag(tag::kProHeader) || next.hasTag(tag::kItemUse)) {
       proPartSeen = true;
-      std::memcpy(groupKey, kProPartKey.data(), kGroupKeyLength);
+      groupKey = kProPartKey;
     }
-    release(held, {groupKey, kGroupKeyLength}, recordCounter, sort);
+    release(held, groupKey, recordCounter, sort);
     held.take(input);
   }
-  release(held, {groupKey, kGroupKeyLength}, recordCounter, sort);
+  release(held, groupKey, recordCounter, sort);
   return itemCount;
 }
 

@@ -1,9 +1,7 @@
 #include "reorg/walk.h"
 
-#include <array>
 #include <bitset>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "reorg/fatal_error.h"
@@ -12,18 +10,6 @@
 namespace zim::reorg {
 
 namespace {
-
-using Name = std::array<char, kNameLength>;
-
-Name copyName(std::string_view name) {
-  Name copy;
-  std::memcpy(copy.data(), name.data(), kNameLength);
-  return copy;
-}
-
-std::string_view view(const Name& name) {
-  return {name.data(), kNameLength};
-}
 
 // The destination check of one PRO: every destination of `copy` is looked
 // up (a missing one is fatal), then the PRO is marked checked, which also
@@ -111,7 +97,7 @@ class Numbering {
 
 constexpr std::uint32_t kErrorBase = 90000;
 
-bool isErrorPro(std::string_view name) { return name.substr(0, 5) == "ERROR"; }
+bool isErrorPro(const Name& name) { return name.view().substr(0, 5) == "ERROR"; }
 
 }  // namespace
 
@@ -120,8 +106,8 @@ void numberTree(Run& run, ProStore& store,
   Numbering numbering(run);
   ProEntry current;
   for (std::size_t r = 0; r < initialPros.count(); ++r) {
-    const Name root = copyName(initialPros.name(r));
-    store.readEntry(view(root), current);
+    const Name root = initialPros.name(r);
+    store.readEntry(root, current);
     // Climbs since the walk last took a destination. A path back to the
     // initial PRO is shorter than the number of PROs; a longer climb goes
     // round a circle.
@@ -133,18 +119,18 @@ void numberTree(Run& run, ProStore& store,
         current.setNextDest(current.nextDest() + 1);
         if (!current.isNumbered()) numbering.number(current, 0);
         store.rewriteEntry(current);
-        const Name saved = copyName(current.proName());
+        const Name saved = current.proName();
         store.readEntry(current.destination(current.nextDest()), current);
         ProEntry& child = current;
         if (!child.isNumbered() && isErrorPro(child.proName())) {
           numbering.number(child, kErrorBase);
           store.rewriteEntry(child);
         }
-        if (child.parentName() == kBlankName) child.setParentName(view(saved));
-        if (child.walkEntered()) store.readEntry(view(saved), current);
+        if (child.parentName().isBlank()) child.setParentName(saved);
+        if (child.walkEntered()) store.readEntry(saved, current);
         continue;
       }
-      if (current.proName() == view(root)) break;
+      if (current.proName() == root) break;
       // The marker of an initial PRO is no PRO, whatever the store holds.
       if (current.parentName() == kInitialMarker || ++climbs > store.size()) {
         fatalError(run, kReadError);

@@ -28,7 +28,6 @@ class FaultPlatform : public PosixPlatform {
   void setEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
-  void unsetEnv(const std::string& name) { env_.erase(name); }
 
   // Fails the call of `call` that comes after `skip` successful ones with
   // `error`; with `sticky` every later call of that kind fails too. Writes
