@@ -30,27 +30,6 @@ using Names = std::vector<std::string>;
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Three PROs with many records each: an output far larger than a pipe
-// holds, and a PRO store of three records.
-std::string fewProsManyLines() {
-  std::vector<std::string> lines{"INIPRO: P0"};
-  char line[48];
-  for (int pro = 0; pro < 3; ++pro) {
-    std::snprintf(line, sizeof line, "ENTPRN: P%d", pro);
-    lines.emplace_back(line);
-    if (pro == 0) {
-      lines.emplace_back("ENTDPR: P1");
-      lines.emplace_back("ENTDPR: P2");
-    }
-    for (int i = 0; i < 3000; ++i) {
-      std::snprintf(line, sizeof line, "COMMNT: record %04d of PRO P%d", i,
-                    pro);
-      lines.emplace_back(line);
-    }
-  }
-  return config(lines);
-}
-
 // Reads from `fd` until at least one byte has come, then stops: from then
 // on the writer fills the pipe and waits. False if nothing came.
 bool firstBytes(int fd) {
@@ -98,7 +77,7 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
       {"ZIMPPATH", "ZIMREORG.TMP", true},
   };
   const std::string many = spillingConfig();
-  const std::string few = fewProsManyLines();
+  const std::string few = fewProsManyRecords(3000);
   for (const Case& c : cases) {
     for (int signal : kSignals) {
       SCOPED_TRACE(std::string(c.program) + " signal " +

@@ -333,27 +333,6 @@ TEST(Streams, NonBlockingStandardOutput) {
   }
 }
 
-// Three PROs, each with many records of its own: a small PRO store and a
-// large output.
-std::string fewProsManyLines() {
-  std::vector<std::string> lines{"INIPRO: P0"};
-  char line[48];
-  for (int pro = 0; pro < 3; ++pro) {
-    std::snprintf(line, sizeof line, "ENTPRN: P%d", pro);
-    lines.emplace_back(line);
-    if (pro == 0) {
-      lines.emplace_back("ENTDPR: P1");
-      lines.emplace_back("ENTDPR: P2");
-    }
-    for (int i = 0; i < 2000; ++i) {
-      std::snprintf(line, sizeof line, "COMMNT: record %04d of PRO P%d", i,
-                    pro);
-      lines.emplace_back(line);
-    }
-  }
-  return config(lines);
-}
-
 // A file-size limit of 20 blocks of 512 bytes, set by the shell's ulimit.
 // SIGXFSZ is ignored, so the write that meets the limit fails and the run
 // reports it: status 24 for the PRO store, 34 for a configuration output
@@ -362,7 +341,7 @@ std::string fewProsManyLines() {
 TEST(Streams, FileSizeLimit) {
   constexpr std::size_t kLimit = 20 * 512;
   const std::string many = spillingConfig();
-  const std::string few = fewProsManyLines();
+  const std::string few = fewProsManyRecords(2000);
   struct Case {
     const char* program;
     const std::string& input;
