@@ -22,6 +22,7 @@ FileStatus SortWorkFile::create(const std::string& path) {
   if (fd < 0) return statusForError(-fd, FileKind::kSortFile);
   fd_ = fd;
   path_ = path;
+  platform_.removeOnInterrupt(path_);
   return FileStatus::ok();
 }
 
@@ -34,6 +35,7 @@ void SortWorkFile::close() {
 void SortWorkFile::remove() {
   if (fd_ < 0) return;
   // The name goes while the file is still held, so that it is this run's.
+  platform_.removeOnInterrupt({});
   platform_.unlink(path_);
   close();
 }
