@@ -22,9 +22,9 @@ std::vector<std::string> admitted(
     auto trimmed = [](std::string_view text) {
       return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
     };
-    out.push_back(trimmed(view(reference.item)) + "/" +
-                  trimmed(view(reference.user)) + "/" +
-                  trimmed(view(reference.number)));
+    out.push_back(trimmed(reference.item.view()) + "/" +
+                  trimmed(reference.user.view()) + "/" +
+                  trimmed({reference.number.data(), kNumLength}));
   }
   return out;
 }
