@@ -27,8 +27,9 @@ class ReferenceCollector : public NameSink {
     addDecimal(itemCounter_, 1);
     setUser(name);
     std::string_view number(itemDigits_, kNumLength);
+    const Name item(name);
     for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
-      release(section, name, suite::kBlankName.view(), number);
+      release(section, item, suite::kBlankName, number);
     }
     currentSection_ = kPronameSection;
   }
@@ -52,20 +53,19 @@ class ReferenceCollector : public NameSink {
   }
 
   void useItem(std::string_view name) {
-    release(currentSection_, name, userName(), kBlankNum);
+    release(currentSection_, Name(name), currentUser_, kBlankNum);
   }
 
   bool everyTokenCounts() const { return currentSection_ == kUsedInSection; }
 
   void nameFound(std::string_view name, bool special) override {
-    release(currentSection_, name, userName(),
+    release(currentSection_, Name(name), currentUser_,
             special ? kSpecialMark : kBlankNum);
   }
 
  private:
-  std::string_view userName() const { return currentUser_.view(); }
   void setUser(std::string_view name) { currentUser_ = Name(name); }
-  void release(char section, std::string_view item, std::string_view user,
+  void release(char section, const Name& item, const Name& user,
                std::string_view num) {
     putXrefRecord(sort_.area(), section, item, user, num);
     sort_.releaseRecord(kXrefLength);

@@ -14,7 +14,6 @@
 #ifndef DATAXREF_XREF_RECORD_H_
 #define DATAXREF_XREF_RECORD_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -46,18 +45,13 @@ class XrefRecord {
   const char* record_;
 };
 
-// Builds a record in `area` (21 characters). `dataItem` and `user` are cut
-// to 8 characters and padded with blanks; `num` is 4 characters.
-inline void putXrefRecord(char* area, char section, std::string_view dataItem,
-                          std::string_view user, std::string_view num) {
-  std::memset(area, ' ', kXrefLength);
+// Builds a record in `area` (21 characters); `num` is 4 characters.
+inline void putXrefRecord(char* area, char section, const Name& dataItem,
+                          const Name& user, std::string_view num) {
   area[0] = section;
-  dataItem = dataItem.substr(0, std::min(dataItem.size(), Name::kLength));
-  user = user.substr(0, std::min(user.size(), Name::kLength));
-  num = num.substr(0, std::min(num.size(), kNumLength));
-  std::memcpy(area + 1, dataItem.data(), dataItem.size());
-  std::memcpy(area + 9, user.data(), user.size());
-  std::memcpy(area + 17, num.data(), num.size());
+  std::memcpy(area + 1, dataItem.data(), Name::kLength);
+  std::memcpy(area + 9, user.data(), Name::kLength);
+  std::memcpy(area + 17, num.data(), kNumLength);
 }
 
 }  // namespace zim::dataxref

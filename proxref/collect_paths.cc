@@ -18,24 +18,29 @@ void collectPaths(LineFile& input, SortFile& sort) {
 
   while (!input.readNext().isEnd()) {
     ConfigRecord record(input.area());
+    // Most records are of other tags: they are told by the tag alone.
+    const bool proHeader = record.hasTag(tag::kProHeader);
+    Name fromPro;  // a PRO header's is blank
+    if (!proHeader) {
+      if (record.hasTag(tag::kDestination) ||
+          record.hasTag(tag::kFurtherDestination)) {
+        fromPro = currentPro;
+      } else if (record.hasTag(tag::kInitialPro)) {
+        fromPro = kFromInit;
+      } else if (record.hasTag(tag::kPrimaryPro)) {
+        fromPro = kFromPrim;
+      } else {
+        continue;
+      }
+    }
     const Name name(record.name());
     char* path = sort.area();
-    std::memcpy(path + kNumOffset, kBlankNum.data(), kNumWidth);
-    Name fromPro;
-    if (record.hasTag(tag::kProHeader)) {
+    if (proHeader) {
       addDecimal(proCounter, 1);
       std::memcpy(path + kNumOffset, counterDigits, kNumWidth);
       currentPro = name;
-      fromPro = suite::kBlankName;
-    } else if (record.hasTag(tag::kDestination) ||
-               record.hasTag(tag::kFurtherDestination)) {
-      fromPro = currentPro;
-    } else if (record.hasTag(tag::kInitialPro)) {
-      fromPro = kFromInit;
-    } else if (record.hasTag(tag::kPrimaryPro)) {
-      fromPro = kFromPrim;
     } else {
-      continue;
+      std::memcpy(path + kNumOffset, kBlankNum.data(), kNumWidth);
     }
     if (fromPro == name) fromPro = kFromItself;
     std::memcpy(path + kToProOffset, name.data(), Name::kLength);
