@@ -16,15 +16,17 @@ std::vector<std::string> admitted(
   std::vector<std::string> out;
   for (const auto& r : records) {
     char area[kXrefLength];
-    putXrefRecord(area, r[0][0], r[1], r[2], r[3]);
+    std::string num(r[3]);
+    num.resize(kNumLength, ' ');
+    putXrefRecord(area, r[0][0], Name(r[1]), Name(r[2]), num);
     ListedReference reference = ListedReference::from(XrefRecord(area));
     if (!filter.admit(reference)) continue;
     auto trimmed = [](std::string_view text) {
       return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
     };
-    out.push_back(trimmed(view(reference.item)) + "/" +
-                  trimmed(view(reference.user)) + "/" +
-                  trimmed(view(reference.number)));
+    out.push_back(trimmed(reference.item.view()) + "/" +
+                  trimmed(reference.user.view()) + "/" +
+                  trimmed({reference.number.data(), kNumLength}));
   }
   return out;
 }
