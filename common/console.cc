@@ -1,7 +1,10 @@
 #include "common/console.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "common/run.h"
 
 namespace zim {
 
@@ -22,45 +25,61 @@ std::size_t formatCounter(std::int64_t value, int width, char* out) {
   return length;
 }
 
-void Console::writeAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    long n = platform_.write(kStdout, data, size);
-    if (n <= 0) return;  // console errors are ignored
-    data += n;
-    size -= static_cast<std::size_t>(n);
+long writeWhole(Platform& platform, int fd, std::string_view data) {
+  while (!data.empty()) {
+    long n = platform.write(fd, data.data(), data.size());
+    if (n == -EINTR) continue;
+    if (n == -EAGAIN || n == -EWOULDBLOCK) {
+      int rc = platform.waitWritable(fd);
+      if (rc < 0 && rc != -EINTR) return rc;
+      continue;
+    }
+    if (n < 0) return n;
+    if (n == 0) return -EIO;  // a stream that takes nothing would never end
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void Console::write(std::string_view bytes, const CallSite& site) {
+  long rc = writeWhole(run_.platform(), kStdout, bytes);
+  if (rc < 0 && rc != -EPIPE && use_ == StandardOutput::kReport) {
+    run_.failStandardOutput(static_cast<int>(-rc), site);
   }
 }
 
-void Console::showItem(std::string_view text, bool endsLine) {
+void Console::showItem(std::string_view text, bool endsLine,
+                       CallSite site) {
   if (!endsLine) {
-    writeAll(text.data(), text.size());
+    write(text, site);
     return;
   }
-  showLine(text);
+  showLine(text, site);
 }
 
-void Console::showCounter(std::int64_t value, int width, bool endsLine) {
+void Console::showCounter(std::int64_t value, int width, bool endsLine,
+                          CallSite site) {
   char buffer[32];
   std::size_t length = formatCounter(value, width, buffer);
   if (endsLine) {
     buffer[length++] = '\r';
     buffer[length++] = '\n';
   }
-  writeAll(buffer, length);
+  write({buffer, length}, site);
 }
 
-void Console::showLine(std::string_view text) {
+void Console::showLine(std::string_view text, CallSite site) {
   char buffer[1100];
   if (text.size() + 2 <= sizeof buffer) {
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\r';
     buffer[text.size() + 1] = '\n';
-    writeAll(buffer, text.size() + 2);
+    write({buffer, text.size() + 2}, site);
     return;
   }
   std::string line(text);
   line += "\r\n";
-  writeAll(line.data(), line.size());
+  write(line, site);
 }
 
 }  // namespace zim

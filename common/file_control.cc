@@ -116,9 +116,9 @@ void FileControl::refuseNameOf(const FileControl& other, CallSite site) {
   }
 }
 
-void FileControl::markOpen(OpenMode mode) {
+void FileControl::markOpen(OpenMode mode, const CallSite& site) {
   mode_ = mode;
-  run_.fileOpened(this);
+  run_.fileOpened(this, site);
 }
 
 void FileControl::markClosed() {

@@ -36,8 +36,11 @@ class FileControl {
   std::string_view boundName() const { return boundName_; }
 
   // Closes the file as closeFile does; called by stopRun for every file
-  // still open. A failure is reported at run.stopSite().
-  virtual void closeAtStop() = 0;
+  // still open. A failure is reported at `site`, the call of stopRun.
+  virtual void closeAtStop(const CallSite& site) = 0;
+
+  // The message of the fatal report for `status` on this file.
+  std::string fatalMessage(FileStatus status) const;
 
   // Refuses with status "91", at `site`, a name of this file that leads to
   // the regular file that `other` opened last (by the same path, another
@@ -52,8 +55,6 @@ class FileControl {
   // Sets the status; a fatal one ends the run at `site`.
   FileStatus finish(FileStatus status, const CallSite& site);
   [[noreturn]] void fail(FileStatus status, const CallSite& site);
-  // The message of the fatal report for `status` on this file.
-  std::string fatalMessage(FileStatus status) const;
 
   // Looks up and parses the file's name; a failure is fatal.
   FileName bind(const CallSite& site);
@@ -69,7 +70,9 @@ class FileControl {
   // "91" for a name that is, or leads to, one of them.
   void refuseWorkFileName(const std::string& path, const CallSite& site);
 
-  void markOpen(OpenMode mode);
+  // A file that would be one more than the run can hold open ends the run
+  // at `site`.
+  void markOpen(OpenMode mode, const CallSite& site);
   void markClosed();
 
   Run& run_;

@@ -56,7 +56,7 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
     loadFile(site);
   }
   beforeFirst_ = true;
-  markOpen(mode);
+  markOpen(mode, site);
   return finish(FileStatus::ok(), site);
 }
 
@@ -288,10 +288,10 @@ FileStatus KeyedFile::closeFile(CallSite site) {
   return finish(FileStatus::ok(), site);
 }
 
-void KeyedFile::closeAtStop() {
+void KeyedFile::closeAtStop(const CallSite& site) {
   if (!isOpen()) return;
   if (run_.returnCode() != 99) {
-    closeFile(run_.stopSite());
+    closeFile(site);
     return;
   }
   // The run is ending with its fatal report already written: what can be

@@ -64,7 +64,7 @@ class KeyedFile : public FileControl {
   // file has been deleted by name.
   void release();
 
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   std::string_view keyOf(const char* record) const {

@@ -1,5 +1,6 @@
 #include "common/run.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,10 +26,27 @@ std::uint16_t callSiteCode(const CallSite& site) {
   return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
 
-Run::Run(Platform& platform, std::string_view programName)
-    : platform_(platform), console_(platform), programName_(programName) {}
+Run::Run(Platform& platform, std::string_view programName,
+         StandardOutput use, CallSite site)
+    : platform_(platform), console_(*this, use), programName_(programName) {
+  platform_.ignoreSignal(Signal::kFileSizeLimit, true);
+  platform_.ignoreSignal(Signal::kBrokenPipe, use == StandardOutput::kConsole);
+  platform_.catchInterrupts();
+  bool reportClosed = false;
+  for (int fd : {kStdin, kStdout, kStderr}) {
+    FileInfo info;
+    if (platform_.fstat(fd, &info) != -EBADF) continue;
+    if (fd == kStdout && use == StandardOutput::kReport) reportClosed = true;
+    // The lowest free number is this one: those below it are open now.
+    int opened = platform_.open(
+        "/dev/null", fd == kStdin ? OpenIntent::kRead
+                                  : OpenIntent::kWriteTruncate);
+    if (opened >= 0 && opened != fd) platform_.close(opened);
+  }
+  if (reportClosed) failStandardOutput(EBADF, site);
+}
 
-void Run::fileOpened(FileControl* file) {
+void Run::fileOpened(FileControl* file, const CallSite& site) {
   for (auto& slot : open_) {
     if (slot == file) return;
   }
@@ -38,6 +56,7 @@ void Run::fileOpened(FileControl* file) {
       return;
     }
   }
+  abortRun(file->fatalMessage(FileStatus::denied()), site);
 }
 
 void Run::fileClosed(FileControl* file) {
@@ -47,14 +66,13 @@ void Run::fileClosed(FileControl* file) {
 }
 
 void Run::stopRun(CallSite site) {
-  stopSite_ = site;
   // Each file leaves the table before it is closed, so a close that fails
   // (and ends the run again through abortRun) closes only the files left.
   for (auto& slot : open_) {
     if (slot != nullptr) {
       FileControl* file = slot;
       slot = nullptr;
-      file->closeAtStop();
+      file->closeAtStop(site);
     }
   }
   platform_.exit(returnCode_ & 0xFF);
@@ -77,16 +95,16 @@ std::string Run::fatalReport(std::string_view message,
   return report;
 }
 
+void Run::failStandardOutput(int error, const CallSite& site) {
+  std::string message = "BQ: File status ";
+  message += statusForError(error, FileKind::kLineFile).text();
+  message += " on <STANDARD-OUTPUT>";
+  abortRun(message, site);
+}
+
 void Run::abortRun(std::string_view message, const CallSite& site) {
-  std::string report = fatalReport(message, site);
-  const char* data = report.data();
-  std::size_t size = report.size();
-  while (size > 0) {
-    long n = platform_.write(kStderr, data, size);
-    if (n <= 0) break;  // a failing standard error is ignored
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  // A failing standard error is ignored: the exit code still tells.
+  writeWhole(platform_, kStderr, fatalReport(message, site));
   returnCode_ = 99;
   stopRun(site);
 }

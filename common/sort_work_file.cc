@@ -22,6 +22,7 @@ FileStatus SortWorkFile::create(const std::string& path) {
   if (fd < 0) return statusForError(-fd, FileKind::kSortFile);
   fd_ = fd;
   path_ = path;
+  platform_.removeOnInterrupt(path_);
   return FileStatus::ok();
 }
 
@@ -34,6 +35,7 @@ void SortWorkFile::close() {
 void SortWorkFile::remove() {
   if (fd_ < 0) return;
   // The name goes while the file is still held, so that it is this run's.
+  platform_.removeOnInterrupt({});
   platform_.unlink(path_);
   close();
 }
@@ -54,7 +56,6 @@ SortError SortWorkFile::writeBlock(const char* data, std::uint16_t* block) {
     free_[freeCount_++] = index;
     return SortError::kWrite;
   }
-  ++inUse_;
   next_[index] = kNoBlock;
   *block = index;
   return SortError::kNone;
@@ -71,7 +72,6 @@ SortError SortWorkFile::readBlock(std::uint16_t block, char* data) {
     return SortError::kRead;
   }
   free_[freeCount_++] = block;
-  --inUse_;
   return SortError::kNone;
 }
 

@@ -31,7 +31,7 @@ void runReorganizer(Platform& platform) {
   InitialProTable initialPros;
   Totals totals;
 
-  input.openFile(OpenMode::kInput);
+  input.openToReadTwice();
   // The reorganizers never change their input: a DDOUT that names the
   // input's file is refused now, before the input is read, and again just
   // before DDOUT is created, for a name that has come to lead there since.
@@ -44,7 +44,7 @@ void runReorganizer(Platform& platform) {
   checkDestinations(run, store, initialPros);
   numberTree(run, store, initialPros);
 
-  input.openFile(OpenMode::kInput);
+  input.reopenFromStart();
   SortFile sort(run, suite::kProSortWorkFile, SortEntry<V>::kMinLength,
                 SortEntry<V>::kMaxLength);
   startResequencing<V>(sort);

@@ -128,15 +128,17 @@ ProcessResult runChild(const std::function<void()>& child,
 
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, std::string_view stdinBytes,
-                         int openFileLimit) {
+                         int openFileLimit,
+                         const std::vector<std::string>& args) {
   RunLimits limits;
   limits.openFileLimit = openFileLimit;
-  return runProgram(program, env, cwd, limits, stdinBytes);
+  return runProgram(program, env, cwd, limits, stdinBytes, args);
 }
 
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, const RunLimits& limits,
-                         std::string_view stdinBytes) {
+                         std::string_view stdinBytes,
+                         const std::vector<std::string>& args) {
   const int openFileLimit = limits.openFileLimit;
   std::vector<std::string> envStrings;
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
@@ -148,6 +150,11 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  // Built before the fork: the child of a process with other threads
+  // (a test that runs two programs at once) must not allocate.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
 
   return runChild(
       [&] {
@@ -162,8 +169,7 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                        static_cast<rlim_t>(limits.addressSpace)};
           if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         }
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
       },
       stdinBytes, limits.killAfterMicros);
 }

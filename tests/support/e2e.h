@@ -34,15 +34,16 @@ using test::writeBytes;
 // The built program `name` (ZIMAREOR, ...) from the build's bin/ folder.
 std::string programPath(std::string_view name);
 
-// Runs `program` with no arguments in `cwd`, with only `env` (plus the
-// sanitizer options of the test's own environment), standard input from
-// `stdinBytes`. An `openFileLimit` above 0 is the child's limit of open
-// descriptors (RLIMIT_NOFILE), standard streams included, so that it runs
-// out of them for real.
+// Runs `program` with `args` (none by default) in `cwd`, with only `env`
+// (plus the sanitizer options of the test's own environment), standard
+// input from `stdinBytes`. An `openFileLimit` above 0 is the child's limit
+// of open descriptors (RLIMIT_NOFILE), standard streams included, so that
+// it runs out of them for real.
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd,
                          std::string_view stdinBytes = {},
-                         int openFileLimit = 0);
+                         int openFileLimit = 0,
+                         const std::vector<std::string>& args = {});
 
 // What else a run may meet for real.
 struct RunLimits {
@@ -52,7 +53,8 @@ struct RunLimits {
 };
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, const RunLimits& limits,
-                         std::string_view stdinBytes = {});
+                         std::string_view stdinBytes = {},
+                         const std::vector<std::string>& args = {});
 
 // Runs `body` in a child process forked from this one, in `cwd`, with its
 // standard output and standard error kept like runProgram's: a program's
