@@ -26,9 +26,17 @@ class SortWorkFile {
   static constexpr std::uint32_t kMaxBlocks = 4096;
   static constexpr std::uint16_t kNoBlock = 0xFFFF;
 
-  // Blocks of 8 KB, or of the maximum record length plus 12 rounded up to
-  // a multiple of 1 KB when that is larger.
-  static std::size_t blockSizeFor(std::size_t maxRecordLength);
+  // The least block: 8 KB, or the maximum record length plus 12 rounded up
+  // to a multiple of 1 KB when that is larger.
+  static std::size_t leastBlockSize(std::size_t maxRecordLength);
+  // The block of a sort with a memory budget of `budget` bytes: a
+  // kBudgetShare-th of the budget in whole 4 KB pages, and never less than
+  // the least block. The work file thus holds kBudgetShare times the
+  // budget (4096 blocks), and the merge still has room for as many
+  // buffers as a sort of that size makes runs.
+  static constexpr std::size_t kBudgetShare = 64;
+  static std::size_t blockSizeFor(std::size_t maxRecordLength,
+                                  std::size_t budget);
 
   SortWorkFile(Platform& platform, std::size_t blockSize);
   ~SortWorkFile();  // closes the file, leaves it on disk
