@@ -62,7 +62,8 @@ class SortWorkFile {
     next_[block] = successor;
   }
 
-  // The status of the last failed read.
+  // The status of the last failed read: 97 when the file read back but
+  // not as it was written.
   FileStatus readStatus() const { return readStatus_; }
 
  private:
@@ -72,7 +73,7 @@ class SortWorkFile {
   int fd_ = -1;
   std::uint32_t highWater_ = 0;  // blocks ever handed out
   std::uint32_t freeCount_ = 0;
-  FileStatus readStatus_;
+  FileStatus readStatus_ = FileStatus::ioError();
   std::uint16_t free_[kMaxBlocks];
   std::uint16_t next_[kMaxBlocks];
 };
