@@ -8,6 +8,8 @@
 
 #include "common/config_record.h"
 #include "common/decimal.h"
+#include "common/name.h"
+#include "common/suite.h"
 #include "dataxref/scan_value.h"
 #include "dataxref/xref_record.h"
 
@@ -19,16 +21,15 @@ namespace {
 // and the releases into the sort.
 class ReferenceCollector : public NameSink {
  public:
-  explicit ReferenceCollector(SortFile& sort) : sort_(sort) {
-    std::memcpy(currentUser_.data(), kBlankName.data(), kItemNameLength);
-  }
+  explicit ReferenceCollector(SortFile& sort) : sort_(sort) {}
 
   void defineItem(std::string_view name) {
     addDecimal(itemCounter_, 1);
     setUser(name);
     std::string_view number(itemDigits_, kNumLength);
+    const Name item(name);
     for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
-      release(section, name, kBlankName, number);
+      release(section, item, suite::kBlankName, number);
     }
     currentSection_ = kPronameSection;
   }
@@ -41,7 +42,7 @@ class ReferenceCollector : public NameSink {
 
   void startDatabaseRecord() {
     addDecimal(dbRecordCounter_, 1);
-    setUser({dbRecordName_, kItemNameLength});
+    setUser({dbRecordName_, Name::kLength});
   }
 
   void startExpression() { currentSection_ = kUsedInSection; }
@@ -52,24 +53,19 @@ class ReferenceCollector : public NameSink {
   }
 
   void useItem(std::string_view name) {
-    release(currentSection_, name, userName(), kBlankNum);
+    release(currentSection_, Name(name), currentUser_, kBlankNum);
   }
 
   bool everyTokenCounts() const { return currentSection_ == kUsedInSection; }
 
   void nameFound(std::string_view name, bool special) override {
-    release(currentSection_, name, userName(),
+    release(currentSection_, Name(name), currentUser_,
             special ? kSpecialMark : kBlankNum);
   }
 
  private:
-  std::string_view userName() const {
-    return {currentUser_.data(), kItemNameLength};
-  }
-  void setUser(std::string_view name) {
-    std::memcpy(currentUser_.data(), name.data(), kItemNameLength);
-  }
-  void release(char section, std::string_view item, std::string_view user,
+  void setUser(std::string_view name) { currentUser_ = Name(name); }
+  void release(char section, const Name& item, const Name& user,
                std::string_view num) {
     putXrefRecord(sort_.area(), section, item, user, num);
     sort_.releaseRecord(kXrefLength);
@@ -77,12 +73,12 @@ class ReferenceCollector : public NameSink {
 
   SortFile& sort_;
   char currentSection_ = kPronameSection;
-  std::array<char, kItemNameLength> currentUser_{};
+  Name currentUser_;
   char itemDigits_[kNumLength] = {'0', '0', '0', '0'};
   DecimalField itemCounter_{itemDigits_, 4};
   // "DB", the 2 digits of the database counter, "R", the 3 digits of the
   // database-record counter: the counters live in the name itself.
-  char dbRecordName_[kItemNameLength] = {'D', 'B', '0', '0',
+  char dbRecordName_[Name::kLength] = {'D', 'B', '0', '0',
                                          'R', '0', '0', '0'};
   DecimalField dbCounter_{dbRecordName_ + 2, 2};
   DecimalField dbRecordCounter_{dbRecordName_ + 5, 3};
