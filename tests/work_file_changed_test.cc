@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -68,7 +69,10 @@ TEST(WorkFileChanged, CutUnderTheRunIsAReadError) {
           std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        if (!done) ::truncate(work.c_str(), 0);
+        // The file may be gone already: the sort has ended.
+        if (!done && ::truncate(work.c_str(), 0) != 0 && errno != ENOENT) {
+          ADD_FAILURE() << "the work file could not be cut";
+        }
       });
       ProcessResult r = runProgram(programPath(program), env, dir.path());
       done = true;
