@@ -46,7 +46,7 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
     slots_ = 0;
     indexValid_ = true;
   } else if (!indexValid_ || !sameFile(info)) {
-    if (!loadIndex(site)) fail(FileStatus::badName(), site);
+    if (!loadIndex(site)) fail(FileStatus::ioError(), site);  // torn
   }
   return finish(FileStatus::ok(), site);
 }

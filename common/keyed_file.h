@@ -54,7 +54,6 @@ class KeyedFile : public FileControl {
                            CallSite site = CallSite::current());
   FileStatus closeFile(CallSite site = CallSite::current());
 
-  std::size_t recordLength() const { return recordLength_; }
   void closeAtStop(const CallSite& site) override;
 
  private:

@@ -34,12 +34,6 @@ inline constexpr std::string_view kFromInit = "**INIT**";
 inline constexpr std::string_view kFromPrim = "**PRIM**";
 inline constexpr std::string_view kFromItself = "*ITSELF*";
 
-// The configuration's record area.
-inline constexpr std::size_t kRecordArea = suite::kReportArea;
-
-// The work file of the sort.
-inline constexpr std::string_view kWorkFile = suite::kSortWorkFile;
-
 }  // namespace zim::proxref
 
 #endif  // PROXREF_PATH_RECORD_H_

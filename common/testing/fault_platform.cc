@@ -100,4 +100,27 @@ std::uint64_t FaultPlatform::physicalMemory() {
   return memory_ != 0 ? memory_ : PosixPlatform::physicalMemory();
 }
 
+std::uint64_t FaultPlatform::resourceLimit(ResourceLimit limit) {
+  auto it = limits_.find(limit);
+  return it != limits_.end() ? it->second : PosixPlatform::resourceLimit(limit);
+}
+
+std::optional<std::string> FaultPlatform::readSmallFile(
+    const std::string& path) {
+  auto it = files_.find(path);
+  if (it != files_.end()) return it->second;
+  return PosixPlatform::readSmallFile(path);
+}
+
+void* FaultPlatform::mapMemory(std::size_t size) {
+  if (injected(Call::kMapMemory) != 0) return nullptr;
+  return PosixPlatform::mapMemory(size);
+}
+
+void* FaultPlatform::remapMemory(void* address, std::size_t oldSize,
+                                 std::size_t size) {
+  if (injected(Call::kMapMemory) != 0) return nullptr;
+  return PosixPlatform::remapMemory(address, oldSize, size);
+}
+
 }  // namespace zim

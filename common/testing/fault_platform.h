@@ -20,6 +20,8 @@ enum class Call {
   // Writes to standard output and to standard error, kept apart from the
   // writes to files.
   kWriteStdout, kWriteStderr,
+  // mapMemory and remapMemory.
+  kMapMemory,
 };
 
 class FaultPlatform : public PosixPlatform {
@@ -28,7 +30,6 @@ class FaultPlatform : public PosixPlatform {
   void setEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
-  void unsetEnv(const std::string& name) { env_.erase(name); }
 
   // Fails the call of `call` that comes after `skip` successful ones with
   // `error`; with `sticky` every later call of that kind fails too. Writes
@@ -66,6 +67,20 @@ class FaultPlatform : public PosixPlatform {
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
 
+  // Memory limits and the system's small files as the test sets them;
+  // a file the test has not set is read as it is.
+  void setResourceLimit(ResourceLimit limit, std::uint64_t bytes) {
+    limits_[limit] = bytes;
+  }
+  void setSmallFile(const std::string& path, const std::string& content) {
+    files_[path] = content;
+  }
+  std::uint64_t resourceLimit(ResourceLimit limit) override;
+  std::optional<std::string> readSmallFile(const std::string& path) override;
+  void* mapMemory(std::size_t size) override;
+  void* remapMemory(void* address, std::size_t oldSize,
+                    std::size_t size) override;
+
  private:
   struct Fault {
     int error = 0;
@@ -83,6 +98,8 @@ class FaultPlatform : public PosixPlatform {
   bool capture_ = false;
   std::string out_;
   std::string err_;
+  std::map<ResourceLimit, std::uint64_t> limits_;
+  std::map<std::string, std::string> files_;
 };
 
 }  // namespace zim
