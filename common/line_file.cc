@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "common/byte_words.h"
 
@@ -12,10 +13,8 @@ namespace zim {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
 // Bytes that compressBlanks may store past the end of a line.
 constexpr std::size_t kLineSlack = 8;
-constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -23,13 +22,6 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 constexpr std::uint64_t repeated(char c) {
   return kOnes * static_cast<unsigned char>(c);
-}
-
-// Nonzero when some byte of `word` is a control character (below 0x20);
-// the lowest bit set is the high bit of the first one (a borrow can mark
-// bytes after it, never one before it).
-constexpr std::uint64_t controlBytes(std::uint64_t word) {
-  return (word - repeated(' ')) & ~word & kHighBits;
 }
 
 // Bytes that may be quotes: with the bits 0x05 set, both the apostrophe
@@ -108,32 +100,56 @@ std::size_t withoutTrailingBlanks(const char* text, std::size_t length) {
 
 LineFile::LineFile(Run& run, Binding binding, std::size_t areaSize)
     : FileControl(run, FileKind::kLineFile, binding),
-      area_(new char[areaSize]),
       areaSize_(areaSize),
-      maxLength_(areaSize) {
-  std::memset(area_.get(), ' ', areaSize_);
-}
+      maxLength_(areaSize),
+      // The longest line, with its LF and CR, always fits.
+      bufferSize_(areaSize + 2 > kBufferSize ? areaSize + 2 : kBufferSize) {}
 
 LineFile::~LineFile() {
   if (fd_ >= 0) run_.platform().close(fd_);
 }
 
 FileStatus LineFile::openFile(OpenMode mode, CallSite site) {
-  return open(mode, nullptr, site);
+  return open(mode, Passes::kOne, nullptr, site);
+}
+
+FileStatus LineFile::openToReadTwice(CallSite site) {
+  return open(OpenMode::kInput, Passes::kFirstOfTwo, nullptr, site);
 }
 
 FileStatus LineFile::openOutputDistinctFrom(const LineFile& input,
                                             CallSite site) {
-  return open(OpenMode::kOutput, &input, site);
+  return open(OpenMode::kOutput, Passes::kOne, &input, site);
 }
 
-FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
-                          const CallSite& site) {
+FileStatus LineFile::reopenFromStart(CallSite site) {
+  if (isOpen() || passes_ != Passes::kFirstOfTwo || fd_ < 0) {
+    fail(FileStatus::wrongMode(), site);
+  }
+  startInput(Passes::kSecondOfTwo);
+  markOpen(OpenMode::kInput, site);
+  return finish(FileStatus::ok(), site);
+}
+
+void LineFile::allocate(const CallSite& site) {
+  if (buffer_) return;
+  area_.reset(new (std::nothrow) char[areaSize_]);
+  buffer_.reset(new (std::nothrow) char[bufferSize_ + kLineSlack]);
+  if (!area_ || !buffer_) fail(FileStatus::noMemory(), site);
+  decoder_.emplace(area_.get(), areaSize_);
+}
+
+FileStatus LineFile::open(OpenMode mode, Passes passes,
+                          const LineFile* distinctFrom, const CallSite& site) {
   if (isOpen() || (mode != OpenMode::kInput && mode != OpenMode::kOutput)) {
     fail(FileStatus::wrongMode(), site);
   }
   FileName name = bind(site);
   Platform& platform = run_.platform();
+  if (fd_ >= 0) {  // kept by a first pass that was not read again
+    platform.close(fd_);
+    fd_ = -1;
+  }
   if (distinctFrom != nullptr && distinctFrom->fd_ >= 0 &&
       distinctFrom->info_.isRegular) {
     FileInfo target;
@@ -143,32 +159,64 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
       fail(FileStatus::denied(), site);
     }
   }
-  if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBufferSize + kLineSlack]);
-    if (!buffer_) fail(FileStatus::noMemory(), site);
-  }
+  allocate(site);
   FileInfo info;
   int fd = openChecked(name.path,
                        mode == OpenMode::kInput ? OpenIntent::kRead
                                                 : OpenIntent::kWriteTruncate,
                        &info, site);
+  if (passes == Passes::kFirstOfTwo) refuseOnePassInput(fd, info, site);
   fd_ = fd;
   info_ = info;
   format_ = name.format;
   maxLength_ = name.maxLength != 0 && name.maxLength < areaSize_
                    ? name.maxLength
                    : areaSize_;
-  begin_ = end_ = 0;
-  atEnd_ = false;
+  decoder_->setRules(maxLength_, format_ == LineFormat::kText);
   linesWritten_ = false;
-  lastLength_ = 0;
+  firstPass_.reset();
+  startInput(passes);
   markOpen(mode, site);
   return finish(FileStatus::ok(), site);
 }
 
+void LineFile::refuseOnePassInput(int fd, const FileInfo& info,
+                                  const CallSite& site) {
+  if (info.isRegular) return;
+  // Only a file that can be read at a given offset can be read again from
+  // its start; a pipe or a socket cannot (ESPIPE), a block device can. A
+  // character device may give other bytes the second time, or wait for a
+  // user, and is refused too.
+  Platform& platform = run_.platform();
+  const long rc =
+      info.isCharDevice ? -ESPIPE : platform.pread(fd, buffer_.get(), 0, 0);
+  if (rc >= 0) return;
+  platform.close(fd);
+  fail(rc == -ESPIPE ? FileStatus::badName()
+                     : statusForError(static_cast<int>(-rc), kind_),
+       site);
+}
+
+void LineFile::startInput(Passes passes) {
+  passes_ = passes;
+  offset_ = 0;
+  begin_ = end_ = 0;
+  atEnd_ = false;
+  dataEnded_ = false;
+  digest_ = ByteDigest();
+  lastLength_ = 0;
+}
+
 bool LineFile::fillBuffer(const CallSite& site) {
   if (atEnd_) return false;
-  long n = run_.platform().read(fd_, buffer_.get(), kBufferSize);
+  long n;
+  if (passes_ == Passes::kOne) {
+    n = run_.platform().read(fd_, buffer_.get(), bufferSize_);
+  } else {
+    digest_.add(buffer_.get(), end_);  // every byte held has been used
+    n = run_.platform().pread(fd_, buffer_.get(), bufferSize_, offset_);
+    if (n > 0) offset_ += n;
+  }
   if (n < 0) fail(statusForError(static_cast<int>(-n), kind_), site);
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -178,112 +226,40 @@ bool LineFile::fillBuffer(const CallSite& site) {
 
 FileStatus LineFile::readNext(CallSite site) {
   if (mode_ != OpenMode::kInput) fail(FileStatus::wrongMode(), site);
-  if (begin_ == end_ && !fillBuffer(site)) {
-    return finish(FileStatus::endOfData(), site);
-  }
-  if (buffer_[begin_] == kCtrlZ) {
+  if (begin_ == end_ && !fillBuffer(site)) return endOfData(site);
+  if (buffer_[begin_] == LineDecoder::kCtrlZ) {
+    if (passes_ != Passes::kOne) digest_.add(buffer_.get(), begin_);
     atEnd_ = true;
-    begin_ = end_;
-    return finish(FileStatus::endOfData(), site);
+    begin_ = end_ = 0;
+    return endOfData(site);
   }
-  const bool expandTabs = format_ == LineFormat::kText;
-  char* const area = area_.get();
-  const std::size_t limit = maxLength_;
-  std::size_t n = 0;  // characters stored
-  const char* p = buffer_.get() + begin_;
-  const char* e = buffer_.get() + end_;
+  LineDecoder& decoder = *decoder_;
+  decoder.startRecord();
   for (;;) {
-    if (p == e) {
-      begin_ = end_;
-      const bool filled = fillBuffer(site);
-      p = buffer_.get() + begin_;
-      e = buffer_.get() + end_;
-      if (!filled) break;  // the end of the bytes ends the line
-    }
-    // A run of bytes that are not control characters, a word at a time,
-    // over the bytes held that the area still has room for. A whole word
-    // is stored; the bytes after a control character in it are stored
-    // again or blanked later, as n never moves past a byte without
-    // storing it.
-    const std::size_t room = limit - n;
-    const char* const wordsEnd =
-        static_cast<std::size_t>(e - p) < room ? e : p + room;
-    char* out = area + n;
-    while (wordsEnd - p >= 8) {
-      const std::uint64_t word = loadLittleEndian(p);
-      storeLittleEndian(word, out);
-      const std::uint64_t controls = controlBytes(word);
-      if (controls != 0) {
-        const std::size_t ordinary =
-            static_cast<std::size_t>(std::countr_zero(controls)) / 8;
-        p += ordinary;
-        out += ordinary;
-        break;
-      }
-      p += 8;
-      out += 8;
-    }
-    n = static_cast<std::size_t>(out - area);
-    if (n == limit) {
-      // The area is full: the rest of the line is skipped, a word at a
-      // time up to its first control character.
-      while (e - p >= 8) {
-        const std::uint64_t controls = controlBytes(loadLittleEndian(p));
-        if (controls != 0) {
-          p += static_cast<std::size_t>(std::countr_zero(controls)) / 8;
-          break;
-        }
-        p += 8;
-      }
-    }
-    if (p == e) continue;
-    // One byte: a control character, or one of the last bytes held.
-    const char c = *p;
-    if (c == '\r') {  // a LF or FF right after it belongs to it
-      if (++p == e) {
-        begin_ = end_;
-        fillBuffer(site);
-        p = buffer_.get() + begin_;
-        e = buffer_.get() + end_;
-      }
-      if (p != e && (*p == '\n' || *p == '\f')) ++p;
-      break;
-    }
-    if (c == kCtrlZ) break;  // it stays for the next read
-    ++p;
-    if (c == '\t' && expandTabs) {
-      std::size_t next = (n / 8 + 1) * 8;
-      if (next > limit) next = limit;
-      if (n < next) {
-        // Blanks past `next` are blanks left past the record.
-        if (n + 8 <= areaSize_) {
-          std::memcpy(area + n, kBlanks, 8);
-        } else {
-          std::memset(area + n, ' ', next - n);
-        }
-        n = next;
-      }
-    } else if (n < limit) {
-      area[n++] = c;
-    }
+    const LineDecoder::Step step =
+        decoder.take({buffer_.get() + begin_, end_ - begin_});
+    begin_ += step.used;
+    if (step.stop != LineDecoder::Stop::kMore) break;
+    // The end of the bytes ends the line.
+    if (!fillBuffer(site)) break;
   }
-  begin_ = static_cast<std::size_t>(p - buffer_.get());
-  // Blanks after the record: over what the word stores may have left
-  // past it, and over what the last record dirtied.
-  std::size_t target = dirty_ > n + 8 ? dirty_ : n + 8;
-  if (target > areaSize_) target = areaSize_;
-  if (target - n >= 8) {
-    for (std::size_t at = n; at + 8 <= target; at += 8) {
-      std::memcpy(area + at, kBlanks, 8);
-    }
-    std::memcpy(area + target - 8, kBlanks, 8);
-  } else {
-    std::memset(area + n, ' ', target - n);
-  }
-  dirty_ = n;
-  lastLength_ = static_cast<std::uint16_t>(n);
+  lastLength_ = static_cast<std::uint16_t>(decoder.finishRecord());
   status_ = FileStatus::ok();
   return status_;
+}
+
+FileStatus LineFile::endOfData(const CallSite& site) {
+  if (passes_ != Passes::kOne && !dataEnded_) {
+    dataEnded_ = true;
+    if (passes_ == Passes::kFirstOfTwo) {
+      firstPass_ = digest_;
+    } else if (firstPass_ && !(digest_ == *firstPass_)) {
+      // The file has changed since the first pass: what the run has made
+      // of the first pass does not hold for these records.
+      fail(FileStatus::ioError(), site);
+    }
+  }
+  return finish(FileStatus::endOfData(), site);
 }
 
 void LineFile::flushBuffer(const CallSite& site) {
@@ -306,86 +282,66 @@ void LineFile::flushBuffer(const CallSite& site) {
   }
 }
 
-void LineFile::put(const char* data, std::size_t size, const CallSite& site) {
-  while (size > 0) {
-    std::size_t room = kBufferSize - end_;
-    std::size_t take = size < room ? size : room;
-    std::memcpy(buffer_.get() + end_, data, take);
-    end_ += take;
-    data += take;
-    size -= take;
-    if (end_ == kBufferSize) flushBuffer(site);
-  }
-}
-
 FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
-  if (mode_ != OpenMode::kOutput) fail(FileStatus::wrongMode(), site);
-  std::size_t length = record.size() < maxLength_ ? record.size() : maxLength_;
-  const char* text = record.data();
-  if (format_ != LineFormat::kKeepBlanks) {
-    length = withoutTrailingBlanks(text, length);
-  }
-  const bool compress = format_ == LineFormat::kText;
-  // LF, the line (never longer for its compression) and CR.
-  const std::size_t most = length + 2;
-  if (most <= kBufferSize) {
-    // The common case: the line is built right in the buffer.
-    if (kBufferSize - end_ < most) flushBuffer(site);
-    char* out = buffer_.get() + end_;
-    *out = '\n';
-    out += linesWritten_ ? 1 : 0;
-    char* packedEnd = compress ? compressBlanks(text, length, out) : nullptr;
-    if (packedEnd != nullptr) {
-      out = packedEnd;
-    } else {
-      std::memcpy(out, text, length);
-      out += length;
-    }
-    *out++ = '\r';
-    end_ = static_cast<std::size_t>(out - buffer_.get());
-  } else {
-    // A line longer than the buffer itself goes through it in pieces.
-    if (linesWritten_) put("\n", 1, site);
-    std::unique_ptr<char[]> packed;
-    char* packedEnd = nullptr;
-    if (compress) {
-      packed.reset(new (std::nothrow) char[length + kLineSlack]);
-      if (!packed) fail(FileStatus::noMemory(), site);
-      packedEnd = compressBlanks(text, length, packed.get());
-    }
-    if (packedEnd != nullptr) {
-      put(packed.get(), static_cast<std::size_t>(packedEnd - packed.get()),
-          site);
-    } else {
-      put(text, length, site);
-    }
-    put("\r", 1, site);
-  }
-  linesWritten_ = true;
-  status_ = FileStatus::ok();
-  return status_;
+  return writeLine(record, 0, site);
 }
 
 FileStatus LineFile::writeRecordPadded(std::string_view text,
                                        std::size_t paddedLength,
                                        CallSite site) {
-  if (format_ != LineFormat::kKeepBlanks || text.size() >= paddedLength) {
-    return writeRecord(text, site);
+  const std::size_t blanks =
+      format_ == LineFormat::kKeepBlanks && text.size() < paddedLength
+          ? paddedLength - text.size()
+          : 0;
+  return writeLine(text, blanks, site);
+}
+
+FileStatus LineFile::writeLine(std::string_view text, std::size_t blanksAfter,
+                               const CallSite& site) {
+  if (mode_ != OpenMode::kOutput) fail(FileStatus::wrongMode(), site);
+  std::size_t length = text.size() < maxLength_ ? text.size() : maxLength_;
+  if (blanksAfter > maxLength_ - length) blanksAfter = maxLength_ - length;
+  if (format_ != LineFormat::kKeepBlanks) {
+    length = withoutTrailingBlanks(text.data(), length);
   }
-  padded_.assign(text);
-  padded_.resize(paddedLength, ' ');
-  return writeRecord(padded_, site);
+  // LF, the line (never longer for its compression) and CR: at most the
+  // longest line and 2, which the buffer holds.
+  if (bufferSize_ - end_ < length + blanksAfter + 2) flushBuffer(site);
+  char* out = buffer_.get() + end_;
+  *out = '\n';
+  out += linesWritten_ ? 1 : 0;
+  char* packedEnd = format_ == LineFormat::kText
+                        ? compressBlanks(text.data(), length, out)
+                        : nullptr;
+  if (packedEnd != nullptr) {
+    out = packedEnd;
+  } else {
+    std::memcpy(out, text.data(), length);
+    out += length;
+    std::memset(out, ' ', blanksAfter);
+    out += blanksAfter;
+  }
+  *out++ = '\r';
+  end_ = static_cast<std::size_t>(out - buffer_.get());
+  linesWritten_ = true;
+  status_ = FileStatus::ok();
+  return status_;
 }
 
 FileStatus LineFile::closeInternal(const CallSite& site) {
   if (mode_ == OpenMode::kOutput) {
-    char z = kCtrlZ;
-    put(&z, 1, site);
+    if (end_ == bufferSize_) flushBuffer(site);
+    buffer_[end_++] = LineDecoder::kCtrlZ;
     flushBuffer(site);
   }
+  markClosed();
+  if (passes_ == Passes::kFirstOfTwo) {
+    // The descriptor stays for the second pass.
+    return finish(FileStatus::ok(), site);
+  }
+  passes_ = Passes::kOne;
   int fd = fd_;
   fd_ = -1;
-  markClosed();
   int rc = run_.platform().close(fd);
   if (rc < 0) fail(statusForError(-rc, kind_), site);
   return finish(FileStatus::ok(), site);

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "common/run.h"
 
 namespace zim {
 namespace {
@@ -70,7 +71,8 @@ void printAll(PagedReport& report, const std::vector<std::string>& lines) {
 // Every line is exactly one write.
 TEST(PagedReportTest, PagesGapsAndContinuations) {
   LinesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+  Console& console = run.console();
   PagedReport report(console, kLayout, kHeads);
   printAll(report, {body("ALPHA", "1"), body("ALPHA", "2"), body("BETA", "3"),
                     body("BETA", "4"), std::string(20, ' '), body("GAMMA", "5")});
@@ -94,7 +96,8 @@ TEST(PagedReportTest, PagesGapsAndContinuations) {
 // opens page 1 and counts without being written.
 TEST(PagedReportTest, BlankKeysBreaksAndHeads) {
   LinesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+  Console& console = run.console();
   PagedReport report(console, kLayout, kHeads);
   printAll(report, {std::string(20, ' '), body("", "X")});
   report.setColumnHeads({"OTHER", "====="});
@@ -113,7 +116,8 @@ TEST(PagedReportTest, BlankKeysBreaksAndHeads) {
 // blanks, on a 16-bit count that wraps after 65535.
 TEST(PagedReportTest, PageNumbersWrap) {
   LinesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+  Console& console = run.console();
   PageLayout everyLine = kLayout;
   everyLine.lineLimit = 0;  // every keyed line opens a page
   PagedReport report(console, everyLine, kHeads);

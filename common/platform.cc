@@ -1,11 +1,19 @@
 #include "common/platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/file.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace zim {
 
@@ -36,6 +44,19 @@ void fill(const struct stat& st, FileInfo* info) {
                    static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   info->changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
                   static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+}
+
+// The file an interrupt removes. The process has one, whatever runs it, so
+// it lives here, in a buffer the handler reads without taking memory.
+constexpr std::size_t kInterruptPathSize = 4096;
+char interruptPath[kInterruptPathSize];
+volatile std::sig_atomic_t interruptPathSet = 0;
+
+extern "C" void onInterrupt(int signal) {
+  if (interruptPathSet != 0) ::unlink(interruptPath);
+  // The handler was installed for one delivery and without deferring: the
+  // signal raised again takes its default action at once.
+  ::raise(signal);
 }
 
 }  // namespace
@@ -106,6 +127,14 @@ int PosixPlatform::fstat(int fd, FileInfo* info) {
   return 0;
 }
 
+int PosixPlatform::waitWritable(int fd) {
+  for (;;) {
+    pollfd watched{fd, POLLOUT, 0};
+    if (::poll(&watched, 1, -1) >= 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 std::optional<std::string> PosixPlatform::getenv(std::string_view name) {
   const char* value = ::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
@@ -120,6 +149,103 @@ std::uint64_t PosixPlatform::physicalMemory() {
          static_cast<std::uint64_t>(pageSize);
 }
 
+void PosixPlatform::ignoreSignal(Signal signal, bool ignored) {
+  int number = signal == Signal::kFileSizeLimit ? SIGXFSZ : SIGPIPE;
+  struct sigaction action {};
+  action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(number, &action, nullptr);
+}
+
+void PosixPlatform::catchInterrupts() {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    if (::sigaction(number, nullptr, &before) != 0) continue;
+    if (before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ::sigaction(number, &action, nullptr);
+  }
+}
+
+void PosixPlatform::removeOnInterrupt(std::string_view path) {
+  interruptPathSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.empty() || path.size() >= kInterruptPathSize) return;
+  std::memcpy(interruptPath, path.data(), path.size());
+  interruptPath[path.size()] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  interruptPathSet = 1;
+}
+
 void PosixPlatform::exit(int code) { ::_exit(code); }
+
+std::uint64_t PosixPlatform::resourceLimit(ResourceLimit limit) {
+  struct rlimit value {};
+  int resource = limit == ResourceLimit::kAddressSpace ? RLIMIT_AS : RLIMIT_DATA;
+  if (::getrlimit(resource, &value) != 0 || value.rlim_cur == RLIM_INFINITY) {
+    return kNoLimit;
+  }
+  return static_cast<std::uint64_t>(value.rlim_cur);
+}
+
+std::optional<std::string> PosixPlatform::readSmallFile(
+    const std::string& path) {
+  int fd = open(path, OpenIntent::kRead);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  long n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 && content.size() < 65536) {
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return content;
+}
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void* PosixPlatform::mapMemory(std::size_t size) {
+  // A mapping one huge page larger, cut down to its aligned part.
+  std::size_t mapped = size + kHugePage;
+  void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+  std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  std::size_t before = aligned - start;
+  if (before > 0) ::munmap(raw, before);
+  std::size_t after = mapped - before - size;
+  void* address = reinterpret_cast<void*>(aligned);
+  if (after > 0) ::munmap(static_cast<char*>(address) + size, after);
+  ::madvise(address, size, MADV_HUGEPAGE);
+  return address;
+}
+
+void* PosixPlatform::remapMemory(void* address, std::size_t oldSize,
+                                 std::size_t size) {
+  void* moved = ::mremap(address, oldSize, size, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  if (size > oldSize) ::madvise(moved, size, MADV_HUGEPAGE);
+  return moved;
+}
+
+void PosixPlatform::unmapMemory(void* address, std::size_t size) {
+  ::munmap(address, size);
+}
+
+int PosixPlatform::lockExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
 
 }  // namespace zim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/sort_machine_memory.h"
+
 namespace zim {
 
 namespace {
@@ -63,11 +65,29 @@ std::optional<SortBudget> SortBudget::forRun(Platform& platform,
     *value = *text;
     return std::nullopt;
   }
-  std::uint64_t physical = platform.physicalMemory();
-  if (physical == 0) return SortBudget(kFallbackBudget, Source::kFallback);
+  const MachineMemory machine = MachineMemory::of(platform);
+  struct Share {
+    std::uint64_t of;
+    std::uint64_t divisor;
+    Source source;
+  };
+  const Share shares[] = {
+      {machine.physical, 4, Source::kPhysicalMemory},
+      {machine.groupLimit, 4, Source::kMemoryGroup},
+      {machine.addressSpaceFree, 2, Source::kAddressSpaceLimit},
+      {machine.dataFree, 2, Source::kDataLimit},
+  };
+  std::uint64_t least = kNoLimit;
+  Source source = Source::kFallback;
+  for (const Share& share : shares) {
+    if (share.of != kNoLimit && share.of / share.divisor < least) {
+      least = share.of / share.divisor;
+      source = share.source;
+    }
+  }
+  if (least == kNoLimit) return SortBudget(kFallbackBudget, Source::kFallback);
   constexpr std::uint64_t kMax = static_cast<std::size_t>(-1);
-  return SortBudget(static_cast<std::size_t>(std::min(physical / 4, kMax)),
-                    Source::kPhysicalMemory);
+  return SortBudget(static_cast<std::size_t>(std::min(least, kMax)), source);
 }
 
 }  // namespace zim

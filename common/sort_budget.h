@@ -1,8 +1,11 @@
 // SortBudget: the memory one sort may take, and how it is shared out. The
-// figure comes from the setting ZIMSORT_MEMORY when it is given, else it
-// is a quarter of the machine's physical memory. Of that figure the sort's
-// own buffers (its control data and one work-file buffer) come first;
-// what is left holds records.
+// figure comes from the setting ZIMSORT_MEMORY when it is given. Else it
+// is the least of: a quarter of the machine's physical memory, a quarter
+// of the memory limit of the process's control group, and half of what
+// the address-space limit and the data limit leave free when the sort
+// starts (see MachineMemory). Of that figure the sort's own buffers (its
+// control data and one work-file buffer) come first; what is left holds
+// records.
 //
 // ZIMSORT_MEMORY is a number of bytes: decimal digits, then optionally a
 // unit, K, M or G in either case, each a power of 1024 (K is 1024 bytes,
@@ -27,9 +30,12 @@ namespace zim {
 class SortBudget {
  public:
   enum class Source {
-    kSetting,         // ZIMSORT_MEMORY
-    kPhysicalMemory,  // a quarter of the machine's memory
-    kFallback,        // the machine did not tell its memory
+    kSetting,            // ZIMSORT_MEMORY
+    kPhysicalMemory,     // a quarter of the machine's memory
+    kMemoryGroup,        // a quarter of the control group's limit
+    kAddressSpaceLimit,  // half of what RLIMIT_AS leaves free
+    kDataLimit,          // half of what RLIMIT_DATA leaves free
+    kFallback,           // the machine told nothing: 64 MiB
   };
 
   SortBudget(std::size_t total, Source source)

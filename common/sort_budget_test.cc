@@ -77,6 +77,10 @@ TEST(SortBudgetTest, SettingOrQuarterOfPhysicalMemory) {
     SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
     FaultPlatform platform;
     platform.setPhysicalMemory(std::uint64_t{4} << 30);
+    // No limit but the machine's memory, wherever the test runs.
+    platform.setResourceLimit(ResourceLimit::kAddressSpace, kNoLimit);
+    platform.setResourceLimit(ResourceLimit::kData, kNoLimit);
+    platform.setSmallFile("/proc/self/cgroup", "");
     if (c.value != nullptr) platform.setEnv("ZIMSORT_MEMORY", c.value);
     std::string value;
     std::optional<SortBudget> budget = SortBudget::forRun(platform, &value);

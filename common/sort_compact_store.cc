@@ -111,9 +111,12 @@ bool CompactStore::grow() {
   // The table grows by doubling, as far as the limit allows.
   std::size_t capacity = entries_.size() / sizeof(Entry);
   std::size_t room = (limit_ - entries_.size()) / sizeof(Entry);
-  std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
-  if (more == 0) return false;
-  return entries_.resize((capacity + more) * sizeof(Entry));
+  // When the machine cannot give that much, less will do.
+  for (std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+       more > 0; more /= 2) {
+    if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
+  }
+  return false;
 }
 
 std::string_view CompactStore::read(std::size_t i, char* scratch) const {

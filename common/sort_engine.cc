@@ -80,9 +80,19 @@ SortError SortEngine::spill() {
     e = addRun(run);
   }
   if (e != SortError::kNone) return e;
+  // The runs are formed, and later merged, in what the store really got
+  // (the machine may give less than the budget), and no less than three
+  // blocks, the least that the budget ensures.
+  const std::size_t least = kMinMergeWays * workFile_.blockSize();
+  spillRoom_ = std::min(budget_.forRecords(),
+                        std::max(store_->bytesUsed(), least));
   store_->clear();
   scratch.release();
-  return former_.start(budget_.forRecords(), maxLength_);
+  for (;;) {
+    e = former_.start(spillRoom_, maxLength_);
+    if (e != SortError::kNoMemory || spillRoom_ == least) return e;
+    spillRoom_ = std::max(spillRoom_ / 2, least);
+  }
 }
 
 SortError SortEngine::endInput() {
@@ -105,7 +115,7 @@ SortError SortEngine::endInput() {
 SortError SortEngine::mergeDown() {
   std::size_t blockSize = workFile_.blockSize();
   std::size_t ways = std::min({RunMerger::kMaxWays,
-                               budget_.forRecords() / blockSize,
+                               spillRoom_ / blockSize,
                                std::max(runCount_, kMinMergeWays)});
   while (!mergeBuffers_.resize(ways * blockSize)) {
     if (ways == kMinMergeWays) return SortError::kNoMemory;

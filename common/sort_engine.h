@@ -97,6 +97,7 @@ class SortEngine : private RunSink {
   std::uint64_t released_ = 0;
   std::uint64_t returned_ = 0;
   std::size_t nextEntry_ = 0;
+  std::size_t spillRoom_ = 0;  // memory for forming and merging runs
   FileStatus createStatus_;
   SortStatistics statistics_;
   SortWorkFile workFile_;

@@ -14,6 +14,7 @@
 
 #include "common/testing/expect_fatal.h"
 #include "common/testing/fault_platform.h"
+#include "common/testing/scratch_dir.h"
 
 namespace zim {
 namespace {
@@ -24,33 +25,7 @@ constexpr char kWorkName[] = "ZIMREORG.TMP";
 
 // Every test runs in an empty directory of its own, since the work file
 // is created in the current directory.
-class SortFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    std::string pattern =
-        (fs::temp_directory_path() / "sort_file_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_)) {
-      found.push_back(e.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  fs::path home_;
-  fs::path dir_;
-};
+using SortFileTest = test::ScratchDir;
 
 void release(SortFile& sort, std::string_view record) {
   std::memcpy(sort.area(), record.data(), record.size());
@@ -346,9 +321,7 @@ TEST_F(SortFileTest, ReplacesFileOrLinkOfTheWorkName) {
     if (!link) left.insert(left.begin(), "link");
     EXPECT_EQ(names(), left);
   }
-  std::ifstream in("target");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "keep me");
+  EXPECT_EQ(test::readBytes("target"), "keep me");
 }
 
 using SortFileDeathTest = SortFileTest;

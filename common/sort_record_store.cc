@@ -43,9 +43,12 @@ bool RecordStore::growEntries() {
   std::size_t held = bytesUsed();
   std::size_t room = held < limit_ ? (limit_ - held) / 2 / sizeof(Entry) : 0;
   std::size_t capacity = entries_.size() / sizeof(Entry);
-  std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
-  if (more == 0) return false;
-  return entries_.resize((capacity + more) * sizeof(Entry));
+  // When the machine cannot give that much, less will do.
+  for (std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+       more > 0; more /= 2) {
+    if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
+  }
+  return false;
 }
 
 bool RecordStore::growArena(std::size_t needed) {
@@ -53,11 +56,13 @@ bool RecordStore::growArena(std::size_t needed) {
   std::size_t room = held < limit_ ? limit_ - held : 0;
   // Doubling, leaving a quarter of the room left for the table.
   std::size_t size = arena_.size();
-  std::size_t grown =
-      size + std::min(std::max(size, kFirstArena), room - room / 4);
-  grown = std::min(grown, kMaxArena);
-  if (grown < needed) return false;
-  return arena_.resize(grown);
+  std::size_t more = std::min(std::max(size, kFirstArena), room - room / 4);
+  more = std::min(more, kMaxArena - size);
+  // When the machine cannot give that much, less will do.
+  for (; size + more >= needed && more > 0; more /= 2) {
+    if (arena_.resize(size + more)) return true;
+  }
+  return false;
 }
 
 std::string_view RecordStore::read(std::size_t i, char* scratch) const {

@@ -31,7 +31,7 @@ void runZimreexe(Platform& platform) {
   // would empty the configuration it is about to read.
   output.openOutputDistinctFrom(input);
 
-  sort.startSort(kSortKeyOffset, kSortKeyLength);
+  sort.startSort(ItemEntry::kGroupOffset, ItemEntry::kGroupWidth);
   std::uint32_t itemCount = releaseItems(input, sort);
   sort.endInputPhase();
   writeItems(sort, output);

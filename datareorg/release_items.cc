@@ -1,6 +1,5 @@
 #include "datareorg/release_items.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -18,12 +17,15 @@ namespace {
 class HeldRecord {
  public:
   void take(const LineFile& input) {
-    length_ = std::max<std::size_t>(input.lastLength(), kMinText);
-    std::memcpy(text_, input.area().data(), length_);
-  }
-  void replace(std::string_view text) {
+    std::string_view text = ItemEntry::textOf(input.area(), input.lastLength());
     std::memcpy(text_, text.data(), text.size());
     length_ = text.size();
+  }
+  // The record becomes `tagLiteral` followed by `value`.
+  void replace(std::string_view tagLiteral, std::string_view value) {
+    std::memcpy(text_, tagLiteral.data(), tagLiteral.size());
+    std::memcpy(text_ + tagLiteral.size(), value.data(), value.size());
+    length_ = tagLiteral.size() + value.size();
   }
   std::string_view text() const { return {text_, length_}; }
 
@@ -34,15 +36,8 @@ class HeldRecord {
 
 void release(const HeldRecord& held, const Name& groupKey,
              const DecimalField& recordNo, SortFile& sort) {
-  std::string_view text = held.text();
-  char* entry = sort.area();
-  putDigits(text.size() - kMinText, kTextLengthWidth,
-            entry + kTextLengthOffset);
-  std::memcpy(entry + kGroupKeyOffset, groupKey.data(), kGroupKeyLength);
-  std::memcpy(entry + kRecordNoOffset, recordNo.digits().data(),
-              kRecordNoWidth);
-  std::memcpy(entry + kTextOffset, text.data(), text.size());
-  sort.releaseRecord(kTextOffset + text.size());
+  sort.releaseRecord(ItemEntry::put(sort.area(), groupKey.view(),
+                                    recordNo.digits(), held.text()));
 }
 
 }  // namespace
@@ -53,9 +48,9 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   held.take(input);
 
   Name groupKey = kLeadingKey;
-  char counterDigits[kRecordNoWidth];
+  char counterDigits[ItemEntry::kRecordNoWidth];
   std::memset(counterDigits, '0', sizeof counterDigits);
-  DecimalField recordCounter(counterDigits, kRecordNoWidth);
+  DecimalField recordCounter(counterDigits, ItemEntry::kRecordNoWidth);
   bool proPartSeen = false;
   std::uint32_t itemCount = 0;
 
@@ -66,7 +61,7 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
     if (next.hasTag(tag::kDataItem)) {
       ++itemCount;
       groupKey = Name(next.name());
-      if (proPartSeen) held.replace(kAddItemAnswer);
+      if (proPartSeen) held.replace(tag::kAddItem, kAddItemAnswer);
     } else if (next.hasTag(tag::kProHeader) || next.hasTag(tag::kItemUse)) {
       proPartSeen = true;
       groupKey = kProPartKey;

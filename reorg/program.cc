@@ -18,14 +18,11 @@
 #include "reorg/totals.h"
 #include "reorg/walk.h"
 
-#ifndef ZIM_PROGRAM_NAME
-#error "ZIM_PROGRAM_NAME must name the program being built"
-#endif
-
 namespace zim::reorg {
 
+template <Variant V>
 void runReorganizer(Platform& platform) {
-  Run run(platform, ZIM_PROGRAM_NAME);
+  Run run(platform, V::kProgram.view());
   LineFile input(run, Binding::environment(suite::kInputVariable),
                  suite::kReorganizerArea);
   LineFile output(run, Binding::environment(suite::kOutputVariable),
@@ -34,7 +31,7 @@ void runReorganizer(Platform& platform) {
   InitialProTable initialPros;
   Totals totals;
 
-  input.openFile(OpenMode::kInput);
+  input.openToReadTwice();
   store.create();
   run.console().showLine(" ");
   loadStore(run, input, store, initialPros, totals);
@@ -43,17 +40,21 @@ void runReorganizer(Platform& platform) {
   checkDestinations(run, store, initialPros);
   numberTree(run, store, initialPros);
 
-  input.openFile(OpenMode::kInput);
-  run.setReturnCode(0);
-  SortFile sort(run, suite::kProSortWorkFile, Layout::kMinLength,
-                Layout::kMaxLength);
-  startResequencing(sort);
-  releaseRecords(run, input, store, sort);
+  input.reopenFromStart();
+  SortFile sort(run, suite::kProSortWorkFile, SortEntry<V>::kMinLength,
+                SortEntry<V>::kMaxLength);
+  startResequencing<V>(sort);
+  releaseRecords<V>(run, input, store, sort);
   sort.endInputPhase();
-  writeRecords(run, output, sort, totals);
+  writeRecords<V>(run, output, sort, totals);
   sort.endSort();
+  // Deleting the store left its outcome in ReturnCode; a complete run
+  // ends with 0 whatever that was.
   run.setReturnCode(0);
   run.stopRun();
 }
+
+template void runReorganizer<NameKey>(Platform&);
+template void runReorganizer<NumberKey>(Platform&);
 
 }  // namespace zim::reorg

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/file_bytes.h"
 #include "common/version.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
@@ -175,7 +176,7 @@ TEST_P(UsageTest, HelpAndVersionAnswerAndDoNothingElse) {
                               " (zimsuite) " ZIM_SUITE_VERSION "\n"
                               "Copyright (c) 2026 the zimsuite authors\n"
                               "License: MIT\n";
-  const std::string before = readFile(kExampleConfig);
+  const std::string before = test::readBytes(kExampleConfig);
   for (const auto& [argument, expected] :
        {std::pair<std::string, std::string>{"--help", c.help},
         {"--version", version}}) {
@@ -191,7 +192,7 @@ TEST_P(UsageTest, HelpAndVersionAnswerAndDoNothingElse) {
       EXPECT_TRUE(dir.list().empty());
     }
   }
-  EXPECT_EQ(readFile(kExampleConfig), before);
+  EXPECT_EQ(test::readBytes(kExampleConfig), before);
 }
 
 // Any other arguments are ignored: the run is the one without arguments,

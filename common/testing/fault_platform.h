@@ -20,6 +20,9 @@ enum class Call {
   // Writes to standard output and to standard error, kept apart from the
   // writes to files.
   kWriteStdout, kWriteStderr,
+  // mapMemory and remapMemory.
+  kMapMemory,
+  kLock,
 };
 
 class FaultPlatform : public PosixPlatform {
@@ -28,7 +31,6 @@ class FaultPlatform : public PosixPlatform {
   void setEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
-  void unsetEnv(const std::string& name) { env_.erase(name); }
 
   // Fails the call of `call` that comes after `skip` successful ones with
   // `error`; with `sticky` every later call of that kind fails too. Writes
@@ -47,8 +49,10 @@ class FaultPlatform : public PosixPlatform {
   void limitStreamWrites(long limit) { streamWriteLimit_ = limit; }
   void setPhysicalMemory(std::uint64_t bytes) { memory_ = bytes; }
 
-  // Keep standard output and standard error in strings.
+  // Keep standard output and standard error in strings. A captured stream
+  // is always ready for a write: waitWritable only counts the waits.
   void captureStreams() { capture_ = true; }
+  int waits() const { return waits_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
 
@@ -63,8 +67,24 @@ class FaultPlatform : public PosixPlatform {
   int unlink(const std::string& path) override;
   int stat(const std::string& path, FileInfo* info) override;
   int fstat(int fd, FileInfo* info) override;
+  int waitWritable(int fd) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
+  int lockExclusive(int fd) override;
+
+  // Memory limits and the system's small files as the test sets them;
+  // a file the test has not set is read as it is.
+  void setResourceLimit(ResourceLimit limit, std::uint64_t bytes) {
+    limits_[limit] = bytes;
+  }
+  void setSmallFile(const std::string& path, const std::string& content) {
+    files_[path] = content;
+  }
+  std::uint64_t resourceLimit(ResourceLimit limit) override;
+  std::optional<std::string> readSmallFile(const std::string& path) override;
+  void* mapMemory(std::size_t size) override;
+  void* remapMemory(void* address, std::size_t oldSize,
+                    std::size_t size) override;
 
  private:
   struct Fault {
@@ -81,8 +101,11 @@ class FaultPlatform : public PosixPlatform {
   long streamWriteLimit_ = 0;
   std::uint64_t memory_ = 0;
   bool capture_ = false;
+  int waits_ = 0;
   std::string out_;
   std::string err_;
+  std::map<ResourceLimit, std::uint64_t> limits_;
+  std::map<std::string, std::string> files_;
 };
 
 }  // namespace zim
