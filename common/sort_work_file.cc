@@ -1,14 +1,21 @@
 #include "common/sort_work_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/work_file.h"
 
 namespace zim {
 
-std::size_t SortWorkFile::blockSizeFor(std::size_t maxRecordLength) {
+std::size_t SortWorkFile::leastBlockSize(std::size_t maxRecordLength) {
   std::size_t needed = (maxRecordLength + 12 + 1023) / 1024 * 1024;
   return needed > 8192 ? needed : 8192;
+}
+
+std::size_t SortWorkFile::blockSizeFor(std::size_t maxRecordLength,
+                                       std::size_t budget) {
+  std::size_t share = budget / kBudgetShare / 4096 * 4096;
+  return std::max(share, leastBlockSize(maxRecordLength));
 }
 
 SortWorkFile::SortWorkFile(Platform& platform, std::size_t blockSize)
