@@ -9,11 +9,12 @@ namespace zim {
 
 namespace {
 
-constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87u;
-constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Fu;
+constexpr std::uint64_t kOddFactor = 0x9E3779B185EBCA87u;
 
+// For a given lane a bijection of the word, and for a given word one of
+// the lane: a stream that differs in one word always ends in other lanes.
 std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl(lane + word * kPrime2, 31) * kPrime1;
+  return std::rotl(lane ^ word, 23) * kOddFactor;
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ SortEngine::SortEngine(Platform& platform, std::string_view workName,
       workFile_(platform,
                 SortWorkFile::blockSizeFor(maxLength, budget.total())),
       writer_(workFile_),
-      records_(key, budget_.forRecords()),
-      compact_(key.span(), budget_.forRecords()),
+      records_(key, budget_.forRecords(), &platform),
+      compact_(key.span(), budget_.forRecords(), &platform),
       store_(CompactStore::fits(key, maxLength)
                  ? static_cast<SortStore*>(&compact_)
                  : &records_),

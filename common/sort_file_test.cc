@@ -249,6 +249,21 @@ TEST_F(SortFileTest, WholeRecordKeysAtEveryBudget) {
   }
 }
 
+// The machine gives the store far less than the budget: the sort spills
+// where the memory ended and forms its runs in what it got, with the same
+// output as in memory.
+TEST_F(SortFileTest, MachineGivingLessThanTheBudgetSpills) {
+  FaultPlatform platform;
+  platform.setPhysicalMemory(std::uint64_t{4} << 30);
+  platform.failCall(Call::kMapMemory, ENOMEM, 4);
+  zim::Run run(platform, "ZIMREEXE");
+  SortFile sort(run, kWorkName, 0, 300);
+  std::vector<std::string> records = randomRecords(40000, 300, 3, 6, 9);
+  EXPECT_EQ(sortAll(sort, 3, 6, records), reference(records, 3, 6));
+  EXPECT_GT(sort.statistics().runs, 1u);
+  EXPECT_TRUE(names().empty());
+}
+
 TEST_F(SortFileTest, PresortedAndDescendingInputThroughWorkFile) {
   for (bool descending : {false, true}) {
     SCOPED_TRACE(descending ? "descending" : "ascending");

@@ -150,6 +150,11 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  // Built before the fork: the child of a process with other threads
+  // (a test that runs two programs at once) must not allocate.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
 
   return runChild(
       [&] {
@@ -164,9 +169,6 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                        static_cast<rlim_t>(limits.addressSpace)};
           if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
         ::execve(program.c_str(), argv.data(), envp.data());
       },
       stdinBytes, limits.killAfterMicros);
