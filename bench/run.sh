@@ -346,6 +346,13 @@ function kof(p, shape, spilling,    na, nb, a, b, fa, fb) {
   if (a == "" && b == "") return ""
   return growth(a, b, na, nb, fa != "" ? fa : fb)
 }
+function budget_bytes(text,    v) {
+  v = text + 0
+  if (text ~ /K$/) return v * 1024
+  if (text ~ /M$/) return v * 1024 * 1024
+  if (text ~ /G$/) return v * 1024 * 1024 * 1024
+  return v
+}
 function knum(text) { return text ~ /^[0-9.-]+/ ? text + 0 : -1 }
 END {
   # The goals: time as a multiple of sort's and peak memory as a multiple
@@ -448,8 +455,8 @@ END {
     if (nb < 10000000) continue
     print ""
     printf "Goals at scale, %s shape, %s records: spilling within %.1fx the run in memory, same output, growth k at most %.1f\n\n", sh, nb, gspill, ggrowth
-    print "| program | ZIMSORT_MEMORY | spill x in memory | same output | spill peak MB | k in memory | k spilling | standing |"
-    print "|---|---:|---:|---|---:|---:|---:|---|"
+    print "| program | ZIMSORT_MEMORY | spill x in memory | same output | spill peak MB | peak x budget | k in memory | k spilling | standing |"
+    print "|---|---:|---:|---|---:|---:|---:|---:|---|"
     for (i = 1; i <= nprogs; i++) {
       p = progs[i]; k = p SUBSEP sh SUBSEP nb
       if (!(k in bt)) continue
@@ -465,8 +472,9 @@ END {
       if (kb != "" && knum(kb) > ggrowth) st = st (st != "" ? ", " : "") "grows spilling"
       if (km != "" && knum(km) < 0 && st !~ /failed/) st = st (st != "" ? ", " : "") "failed in memory"
       if (st == "") st = "met"
-      printf "| %s | %s | %s | %s | %.1f | %s | %s | %s |\n", p, bmem[k], xr, bsame[k],
-        bpeak[k] / 1024, km == "" ? "-" : km, kb == "" ? "-" : kb, st
+      printf "| %s | %s | %s | %s | %.1f | %s | %s | %s | %s |\n", p, bmem[k], xr, bsame[k],
+        bpeak[k] / 1024, mult(bpeak[k], budget_bytes(bmem[k])),
+        km == "" ? "-" : km, kb == "" ? "-" : kb, st
     }
   }
 }
