@@ -193,6 +193,8 @@ measure() {
 # memory budget is compared with the run in memory of the same set, whose
 # output is still in its scratch directory.
 raw=$results/latest.tsv
+failures=$results/failures.txt
+: >"$failures"
 printf 'kind\tname\tshape\trecords\tbytes\truns\tmedian_s\tmin_s\tpeak_kb\texit\tok\tspilled\tmemory\tsame\n' >"$raw"
 bench() {
   local kind=$1 name=$2 set=$3 runs=$4 memory=${5:-}
@@ -210,6 +212,12 @@ bench() {
     # A run of more than a minute is measured once.
     if awk -v w="$wall" 'BEGIN { exit !(w > 60) }'; then break; fi
   done
+  if [ "$ok" = no ]; then
+    # What the failed run said, for the table.
+    printf '%s %s %s%s: exit %s: %s\n' "$name" "$kind" "$set" \
+      "${memory:+ ZIMSORT_MEMORY=$memory}" "$code" \
+      "$(tail -n 1 "$dir/stderr" 2>/dev/null | tr -d '\r')" >>"$failures"
+  fi
   local same=-
   if [ -n "$memory" ] && [ "$ok" = yes ]; then
     local ref=$work/$set/$name
@@ -505,6 +513,12 @@ table=$results/latest.md
   done
   echo
   awk -F'\t' "$report_awk" "$raw"
+  if [ -s "$failures" ]; then
+    echo
+    echo "Failed runs, with the last line of their standard error:"
+    echo
+    sed 's/^/- /' "$failures"
+  fi
   echo
   echo "Whole command: $(( SECONDS - started )) s."
 } >"$table"
