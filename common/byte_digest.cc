@@ -9,11 +9,12 @@ namespace zim {
 
 namespace {
 
-constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87u;
-constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Fu;
+constexpr std::uint64_t kOddFactor = 0x9E3779B185EBCA87u;
 
+// For a given lane a bijection of the word, and for a given word one of
+// the lane: a stream that differs in one word always ends in other lanes.
 std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl(lane + word * kPrime2, 31) * kPrime1;
+  return std::rotl(lane ^ word, 23) * kOddFactor;
 }
 
 }  // namespace
@@ -39,7 +40,18 @@ void ByteDigest::add(const char* bytes, std::size_t size) {
     mixBlock(pending_);
     pendingSize_ = 0;
   }
-  for (; size >= kBlock; bytes += kBlock, size -= kBlock) mixBlock(bytes);
+  // The lanes stay in registers over the blocks.
+  std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+  for (; size >= kBlock; bytes += kBlock, size -= kBlock) {
+    a = mixWord(a, loadLittleEndian(bytes));
+    b = mixWord(b, loadLittleEndian(bytes + 8));
+    c = mixWord(c, loadLittleEndian(bytes + 16));
+    d = mixWord(d, loadLittleEndian(bytes + 24));
+  }
+  lanes_[0] = a;
+  lanes_[1] = b;
+  lanes_[2] = c;
+  lanes_[3] = d;
   if (size > 0) std::memcpy(pending_, bytes, size);
   pendingSize_ = size;
 }

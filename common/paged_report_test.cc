@@ -8,17 +8,19 @@
 #include "common/console.h"
 #include "common/platform.h"
 #include "common/run.h"
+#include "common/testing/fault_platform.h"
 
 namespace zim {
 namespace {
 
-// Keeps every write to standard output as one entry.
-class LinesPlatform : public PosixPlatform {
+// The test platform, standard output kept in strings, that also lists
+// each write to standard output by itself.
+class LinesPlatform : public FaultPlatform {
  public:
+  LinesPlatform() { captureStreams(); }
   long write(int fd, const char* buffer, std::size_t count) override {
-    if (fd != kStdout) return PosixPlatform::write(fd, buffer, count);
-    writes.emplace_back(buffer, count);
-    return static_cast<long>(count);
+    if (fd == kStdout) writes.emplace_back(buffer, count);
+    return FaultPlatform::write(fd, buffer, count);
   }
   std::vector<std::string> writes;
 };

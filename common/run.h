@@ -53,6 +53,7 @@ class Run {
 
   Platform& platform() { return platform_; }
   Console& console() { return console_; }
+  std::string_view programName() const { return programName_; }
 
   std::uint16_t returnCode() const { return returnCode_; }
   void setReturnCode(std::uint16_t code) { returnCode_ = code; }

@@ -32,6 +32,10 @@ void runReorganizer(Platform& platform) {
   Totals totals;
 
   input.openToReadTwice();
+  // The reorganizers never change their input: a DDOUT that names the
+  // input's file is refused now, before the input is read, and again just
+  // before DDOUT is created, for a name that has come to lead there since.
+  output.refuseNameOf(input);
   store.create();
   run.console().showLine(" ");
   loadStore(run, input, store, initialPros, totals);
@@ -46,6 +50,7 @@ void runReorganizer(Platform& platform) {
   startResequencing<V>(sort);
   releaseRecords<V>(run, input, store, sort);
   sort.endInputPhase();
+  output.refuseNameOf(input);
   writeRecords<V>(run, output, sort, totals);
   sort.endSort();
   // Deleting the store left its outcome in ReturnCode; a complete run
