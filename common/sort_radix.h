@@ -28,16 +28,24 @@ inline constexpr std::size_t kRadixSmallBucket = 64;
 // for index `index` up to `stop` are the leading bytes of that order, and
 // `leading(entry)` gives the first eight of them as a big-endian word, so
 // that bytes equal in every entry are passed over in one pass.
-template <typename Entry, typename ByteOf, typename Leading, typename Less>
+//
+// A bucket whose leading bytes are equal up to `stop` is left to
+// `ties(begin, end)`, which orders it by the rest of `less`.
+template <typename Entry, typename ByteOf, typename Leading, typename Less,
+          typename Ties>
 void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
-               const ByteOf& byteOf, const Leading& leading,
-               const Less& less) {
+               const ByteOf& byteOf, const Leading& leading, const Less& less,
+               const Ties& ties) {
   std::size_t count = static_cast<std::size_t>(end - begin);
   if (std::is_sorted(begin, end, less)) return;
   std::size_t sizes[256];
   for (;;) {
-    if (count <= kRadixSmallBucket || index >= stop) {
+    if (count <= kRadixSmallBucket) {
       std::sort(begin, end, less);
+      return;
+    }
+    if (index >= stop) {
+      ties(begin, end);
       return;
     }
     std::fill(sizes, sizes + 256, std::size_t{0});
@@ -79,10 +87,20 @@ void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
   at = begin;
   for (int b = 0; b < 256; ++b) {
     if (sizes[b] > 1) {
-      radixSort(at, at + sizes[b], index + 1, stop, byteOf, leading, less);
+      radixSort(at, at + sizes[b], index + 1, stop, byteOf, leading, less,
+                ties);
     }
     at += sizes[b];
   }
+}
+
+// The same, with ties left to a comparison sort.
+template <typename Entry, typename ByteOf, typename Leading, typename Less>
+void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
+               const ByteOf& byteOf, const Leading& leading,
+               const Less& less) {
+  radixSort(begin, end, index, stop, byteOf, leading, less,
+            [&less](Entry* b, Entry* e) { std::sort(b, e, less); });
 }
 
 inline constexpr std::size_t kSpreadSmallBucket = 32;
