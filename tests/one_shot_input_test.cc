@@ -57,6 +57,16 @@ Environment inOut(const std::string& in) {
   return {{"DDIN", in}, {"DDOUT", "OUT.CFG"}};
 }
 
+// The run of `program` on `input` as a file, undisturbed, in `dir`: what
+// a run in the tests below must give, or must give up to a point.
+ProcessResult plainRun(const char* program, const std::string& input,
+                       const TempDir& dir) {
+  dir.write("IN.CFG", input);
+  ProcessResult r = runProgram(programPath(program), inOut("IN.CFG"), dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r;
+}
+
 // Runs `program` in `cwd` with standard output into a pipe of one page.
 // Once the output shows `marker`, the test stops reading, calls `meanwhile`
 // while the run is held at its next console writes, then reads the rest.
@@ -163,10 +173,7 @@ TEST(OneShotInput, OnePassProgramsReadAPipe) {
   for (const char* program : {"ZIMREEXE", "ZIMXREXE", "ZIMPPATH"}) {
     SCOPED_TRACE(program);
     TempDir fromFile;
-    fromFile.write("IN.CFG", input);
-    ProcessResult expected =
-        runProgram(programPath(program), inOut("IN.CFG"), fromFile.path());
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    const ProcessResult expected = plainRun(program, input, fromFile);
     TempDir fromPipe;
     ProcessResult r = runProgram(programPath(program), inOut("/dev/stdin"),
                                  fromPipe.path(), input);
@@ -187,10 +194,7 @@ TEST(OneShotInput, InputRenamedOverDuringTheRunIsReadFromItsOwnFile) {
   for (const char* program : kReorganizers) {
     SCOPED_TRACE(program);
     TempDir plain;
-    plain.write("IN.CFG", input);
-    ProcessResult expected =
-        runProgram(programPath(program), inOut("IN.CFG"), plain.path());
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    const ProcessResult expected = plainRun(program, input, plain);
 
     TempDir dir;
     dir.write("IN.CFG", input);
@@ -217,10 +221,7 @@ TEST(OneShotInput, InputChangedInPlaceDuringTheRunEndsIt) {
   for (const char* program : kReorganizers) {
     SCOPED_TRACE(program);
     TempDir plain;
-    plain.write("IN.CFG", input);
-    ProcessResult unchanged =
-        runProgram(programPath(program), inOut("IN.CFG"), plain.path());
-    ASSERT_EQ(unchanged.exitCode, 0) << unchanged.err;
+    const ProcessResult unchanged = plainRun(program, input, plain);
     // Everything the run shows up to the end of its second pass.
     const std::string secondPassEnd = "\x1b[1A  STARTING SORT PHASE";
     const std::size_t shown = unchanged.out.find(secondPassEnd);
