@@ -1,5 +1,5 @@
 // The PRO reorganizers read their input twice: an input that can be read
-// only once (a pipe, a fifo, a process substitution, a device) is refused
+// only once (a pipe, a fifo, a terminal, a process substitution) is refused
 // at its first open, and a file that changes between the two passes ends
 // the run instead of giving an output that matches neither version. A
 // file renamed over the input's name during the run changes nothing: the
@@ -104,7 +104,7 @@ ProcessResult runHeldAt(const std::string& program, const Environment& env,
   return result;
 }
 
-TEST(OneShotInput, ReorganizersRefuseAPipeAFifoAndAProcessSubstitution) {
+TEST(OneShotInput, ReorganizersRefuseAPipeAFifoATerminalAndAProcessSubstitution) {
   const std::string input = treeConfig();
   ::signal(SIGPIPE, SIG_IGN);  // writers that the run leaves behind
   for (const char* program : kReorganizers) {
@@ -146,6 +146,26 @@ TEST(OneShotInput, ReorganizersRefuseAPipeAFifoAndAProcessSubstitution) {
       expectFatal(r, program, "BQ: File status 94 on FIFO");
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(dir.list(), std::vector<std::string>{"FIFO"});
+    }
+    {
+      // A terminal, whose user would have to type the configuration twice.
+      TempDir dir;
+      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(::grantpt(master), 0);
+      ASSERT_EQ(::unlockpt(master), 0);
+      const std::string terminal = ::ptsname(master);
+      // Ends of input typed ahead, so that a run that did read the
+      // terminal would end rather than wait.
+      ASSERT_EQ(::write(master, "\x04\x04\x04\x04", 4), 4);
+      ProcessResult r = runProgram(programPath(program), inOut(terminal),
+                                   dir.path());
+      ::close(master);
+      expectFatal(r, program,
+                  "BQ: File status 94 on " +
+                      terminal.substr(terminal.rfind('/') + 1));
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(dir.list(), std::vector<std::string>{});
     }
     {
       TempDir dir;
