@@ -6,7 +6,9 @@
 # Builds the programs in Release with the "bench" preset, generates the
 # configurations once (kept in build/bench/data and reused), and runs every
 # program on every configuration several times, each in a scratch directory
-# of its own (the sort work files are created in the current directory).
+# of its own (the sort work files are created in the current directory);
+# the commands take turns, one run each per round, so that a change in the
+# machine's load falls on all of them alike.
 # Two shapes of configuration come from gen_config: "long", its default
 # lines (10 thousand, 100 thousand and 1 million records, about 64 MB at a
 # million), and "short", the same structure with terser texts (1 million
@@ -188,53 +190,81 @@ measure() {
   esac
 }
 
-# Runs NAME on SET, RUNS times (one only when the first run is slow, and no
-# more after a failure), and appends a line to the raw table. A run with a
-# memory budget is compared with the run in memory of the same set, whose
-# output is still in its scratch directory.
+# Runs each job on SET, RUNS times, and appends a line per job to the raw
+# table. A job is NAME:MEMORY, MEMORY the ZIMSORT_MEMORY of its runs or
+# empty. The jobs take turns, one run each per round, so that a change in
+# the machine's load falls on all of them alike; a job stops after a failed
+# run, and a job whose run took more than a minute is measured once. A run
+# with a memory budget is compared with the run in memory of the same set,
+# whose output is still in its scratch directory.
 raw=$results/latest.tsv
+failures=$results/failures.txt
+: >"$failures"
 printf 'kind\tname\tshape\trecords\tbytes\truns\tmedian_s\tmin_s\tpeak_kb\texit\tok\tspilled\tmemory\tsame\n' >"$raw"
+dir_of() { echo "$work/$1/$2${3:+-spill}"; }
 bench() {
-  local kind=$1 name=$2 set=$3 runs=$4 memory=${5:-}
-  local cfg dir walls=() peak=0 code=0 ok=yes seen=0 r line wall rss exit saw
+  local kind=$1 set=$2 runs=$3; shift 3
+  local cfg job name memory dir r line wall rss exit saw
+  local -A walls=() peak=() code=() ok=() seen=() done_=()
   cfg=$(config_of "$set")
-  dir=$work/$set/$name${memory:+-spill}
-  for (( r = 0; r < runs; r++ )); do
-    line=$(measure "$name" "$cfg" "$dir" "$memory")
-    read -r wall rss exit saw <<<"$line"
-    walls+=("$wall")
-    if (( rss > peak )); then peak=$rss; fi
-    if (( saw == 1 )); then seen=1; fi
-    if [ "$exit" != 0 ]; then code=$exit; fi
-    if ! finished "$name" "$exit"; then ok=no; break; fi
-    # A run of more than a minute is measured once.
-    if awk -v w="$wall" 'BEGIN { exit !(w > 60) }'; then break; fi
+  for job in "$@"; do
+    name=${job%%:*}
+    walls[$name]=; peak[$name]=0; code[$name]=0; ok[$name]=yes
+    seen[$name]=0; done_[$name]=0
   done
-  local same=-
-  if [ -n "$memory" ] && [ "$ok" = yes ]; then
-    local ref=$work/$set/$name
-    if cmp -s "$dir/stdout" "$ref/stdout" &&
-       { [ ! -e "$ref/DDOUT" ] || cmp -s "$dir/DDOUT" "$ref/DDOUT"; }; then
-      same=yes
-    else
-      same=NO
+  for (( r = 0; r < runs; r++ )); do
+    for job in "$@"; do
+      name=${job%%:*} memory=${job#*:}
+      if [ "${done_[$name]}" = 1 ]; then continue; fi
+      dir=$(dir_of "$set" "$name" "$memory")
+      line=$(measure "$name" "$cfg" "$dir" "$memory")
+      read -r wall rss exit saw <<<"$line"
+      walls[$name]+="$wall "
+      if (( rss > peak[$name] )); then peak[$name]=$rss; fi
+      if (( saw == 1 )); then seen[$name]=1; fi
+      if [ "$exit" != 0 ]; then code[$name]=$exit; fi
+      if ! finished "$name" "$exit"; then ok[$name]=no; done_[$name]=1; fi
+      if awk -v w="$wall" 'BEGIN { exit !(w > 60) }'; then done_[$name]=1; fi
+    done
+  done
+  for job in "$@"; do
+    name=${job%%:*} memory=${job#*:}
+    dir=$(dir_of "$set" "$name" "$memory")
+    if [ "${ok[$name]}" = no ]; then
+      # What the failed run said, for the table.
+      printf '%s %s %s%s: exit %s: %s\n' "$name" "$kind" "$set" \
+        "${memory:+ ZIMSORT_MEMORY=$memory}" "${code[$name]}" \
+        "$(tail -n 1 "$dir/stderr" 2>/dev/null | tr -d '\r')" >>"$failures"
     fi
-    rm -rf "$dir"
-  fi
-  printf '%s\n' "${walls[@]}" | sort -g | awk -v kind="$kind" -v name="$name" \
-    -v shape="$(shape_of "$set")" -v n="$(records_of "$set")" \
-    -v bytes="$(stat_of "$set" bytes)" -v peak="$peak" -v code="$code" \
-    -v ok="$ok" -v seen="$seen" -v memory="${memory:--}" -v same="$same" '
-    { w[NR] = $1 }
-    END {
-      m = NR % 2 ? w[(NR + 1) / 2] : (w[NR / 2] + w[NR / 2 + 1]) / 2
-      printf "%s\t%s\t%s\t%s\t%s\t%d\t%.6f\t%.6f\t%d\t%s\t%s\t%s\t%s\t%s\n",
-        kind, name, shape, n, bytes, NR, m, w[1], peak, code, ok,
-        seen ? "yes" : "no", memory, same
-    }' >>"$raw"
-  printf '   %-9s %-14s %-7s %2d runs  median %8.3f s  exit %s%s\n' "$name" "$set" \
-    "$kind" "${#walls[@]}" "$(tail -n 1 "$raw" | cut -f7)" "$code" \
-    "$( [ "$same" = - ] || echo "  same output: $same")"
+    local same=-
+    if [ -n "$memory" ] && [ "${ok[$name]}" = yes ]; then
+      local ref
+      ref=$(dir_of "$set" "$name" "")
+      if cmp -s "$dir/stdout" "$ref/stdout" &&
+         { [ ! -e "$ref/DDOUT" ] || cmp -s "$dir/DDOUT" "$ref/DDOUT"; }; then
+        same=yes
+      else
+        same=NO
+      fi
+      rm -rf "$dir"
+    fi
+    # shellcheck disable=SC2086
+    printf '%s\n' ${walls[$name]} | sort -g | awk -v kind="$kind" -v name="$name" \
+      -v shape="$(shape_of "$set")" -v n="$(records_of "$set")" \
+      -v bytes="$(stat_of "$set" bytes)" -v peak="${peak[$name]}" \
+      -v code="${code[$name]}" -v ok="${ok[$name]}" -v seen="${seen[$name]}" \
+      -v memory="${memory:--}" -v same="$same" '
+      { w[NR] = $1 }
+      END {
+        m = NR % 2 ? w[(NR + 1) / 2] : (w[NR / 2] + w[NR / 2 + 1]) / 2
+        printf "%s\t%s\t%s\t%s\t%s\t%d\t%.6f\t%.6f\t%d\t%s\t%s\t%s\t%s\t%s\n",
+          kind, name, shape, n, bytes, NR, m, w[1], peak, code, ok,
+          seen ? "yes" : "no", memory, same
+      }' >>"$raw"
+    printf '   %-9s %-14s %-7s %2d runs  median %8.3f s  exit %s%s\n' "$name" "$set" \
+      "$kind" "$(tail -n 1 "$raw" | cut -f6)" "$(tail -n 1 "$raw" | cut -f7)" \
+      "${code[$name]}" "$( [ "$same" = - ] || echo "  same output: $same")"
+  done
 }
 
 # Forced spill: for each program the largest long-shape size whose sort
@@ -259,26 +289,29 @@ done
 for set in $sets; do
   cat "$(config_of "$set")" >/dev/null  # into the page cache before timing
   echo "== $set ($(stat_of "$set" bytes) bytes), $(runs_for "$set") runs each"
-  for name in $baselines $programs $checker; do
-    bench main "$name" "$set" "$(runs_for "$set")"
-  done
+  jobs=()
+  for name in $baselines $programs $checker; do jobs+=("$name:"); done
+  bench main "$set" "$(runs_for "$set")" "${jobs[@]}"
   if [ "$(shape_of "$set")" = short ]; then
     # The budget in proportion to the records, 64M at 10 million.
     n=$(records_of "$set")
     b=$(( spill_budget_bytes / 1024 * n / 10000000 * 1024 ))
     (( b >= 256 * 1024 )) || b=$(( 256 * 1024 ))
     echo "== $set with ZIMSORT_MEMORY=$(budget_text "$b")"
-    for name in $programs; do
-      bench budget "$name" "$set" "$(runs_for "$set")" "$(budget_text "$b")"
-    done
+    jobs=()
+    for name in $programs; do jobs+=("$name:$(budget_text "$b")"); done
+    bench budget "$set" "$(runs_for "$set")" "${jobs[@]}"
   else
+    jobs=()
     for name in $programs; do
       if [ "${forced_pick[$name]:-}" = "$(records_of "$set")" ]; then
         size=${forced_size[$name]}
-        memory=${ZIM_BENCH_SPILL_MEMORY:-$(( size / 8 / 1024 > 256 ? size / 8 / 1024 : 256 ))K}
-        bench forced "$name" "$set" "$(runs_for "$set")" "$memory"
+        jobs+=("$name:${ZIM_BENCH_SPILL_MEMORY:-$(( size / 8 / 1024 > 256 ? size / 8 / 1024 : 256 ))K}")
       fi
     done
+    if (( ${#jobs[@]} > 0 )); then
+      bench forced "$set" "$(runs_for "$set")" "${jobs[@]}"
+    fi
   fi
   rm -rf "${work:?}/$set"
 done
@@ -345,6 +378,13 @@ function kof(p, shape, spilling,    na, nb, a, b, fa, fb) {
   }
   if (a == "" && b == "") return ""
   return growth(a, b, na, nb, fa != "" ? fa : fb)
+}
+function budget_bytes(text,    v) {
+  v = text + 0
+  if (text ~ /K$/) return v * 1024
+  if (text ~ /M$/) return v * 1024 * 1024
+  if (text ~ /G$/) return v * 1024 * 1024 * 1024
+  return v
 }
 function knum(text) { return text ~ /^[0-9.-]+/ ? text + 0 : -1 }
 END {
@@ -448,8 +488,8 @@ END {
     if (nb < 10000000) continue
     print ""
     printf "Goals at scale, %s shape, %s records: spilling within %.1fx the run in memory, same output, growth k at most %.1f\n\n", sh, nb, gspill, ggrowth
-    print "| program | ZIMSORT_MEMORY | spill x in memory | same output | spill peak MB | k in memory | k spilling | standing |"
-    print "|---|---:|---:|---|---:|---:|---:|---|"
+    print "| program | ZIMSORT_MEMORY | spill x in memory | same output | spill peak MB | peak x budget | k in memory | k spilling | standing |"
+    print "|---|---:|---:|---|---:|---:|---:|---:|---|"
     for (i = 1; i <= nprogs; i++) {
       p = progs[i]; k = p SUBSEP sh SUBSEP nb
       if (!(k in bt)) continue
@@ -465,8 +505,9 @@ END {
       if (kb != "" && knum(kb) > ggrowth) st = st (st != "" ? ", " : "") "grows spilling"
       if (km != "" && knum(km) < 0 && st !~ /failed/) st = st (st != "" ? ", " : "") "failed in memory"
       if (st == "") st = "met"
-      printf "| %s | %s | %s | %s | %.1f | %s | %s | %s |\n", p, bmem[k], xr, bsame[k],
-        bpeak[k] / 1024, km == "" ? "-" : km, kb == "" ? "-" : kb, st
+      printf "| %s | %s | %s | %s | %.1f | %s | %s | %s | %s |\n", p, bmem[k], xr, bsame[k],
+        bpeak[k] / 1024, mult(bpeak[k], budget_bytes(bmem[k])),
+        km == "" ? "-" : km, kb == "" ? "-" : kb, st
     }
   }
 }
@@ -497,6 +538,12 @@ table=$results/latest.md
   done
   echo
   awk -F'\t' "$report_awk" "$raw"
+  if [ -s "$failures" ]; then
+    echo
+    echo "Failed runs, with the last line of their standard error:"
+    echo
+    sed 's/^/- /' "$failures"
+  fi
   echo
   echo "Whole command: $(( SECONDS - started )) s."
 } >"$table"
