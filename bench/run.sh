@@ -519,8 +519,11 @@ table=$results/latest.md
   echo "# Benchmark results"
   echo
   echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "- commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)" \
-       "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null | grep -q . && echo '(with local changes)')"
+  changes=
+  if git -C "$root" status --porcelain --untracked-files=no 2>/dev/null | grep -q .; then
+    changes=" (with local changes)"
+  fi
+  echo "- commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$changes"
   echo "- machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
        "$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
   echo "- load average (1, 5, 15 min): $load_before at the start, $load_after at the end"
