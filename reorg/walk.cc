@@ -2,7 +2,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <memory>
 
 #include "reorg/fatal_error.h"
 #include "reorg/progress.h"
@@ -79,10 +78,10 @@ class Numbering {
                   entry.proName(), 9);
     auto number = static_cast<std::uint32_t>(
         (std::uint64_t{base} + counter_) % kNumbers);
-    if (number == 0 || (*given_)[number]) {
+    if (number == 0 || given_[number]) {
       fatalError(run_, kSequenceOverflow);
     }
-    (*given_)[number] = true;
+    given_[number] = true;
     entry.setSequenceNo(number);
   }
 
@@ -91,8 +90,7 @@ class Numbering {
 
   Run& run_;
   std::uint32_t counter_ = 0;  // the NumberingCounter
-  std::unique_ptr<std::bitset<kNumbers>> given_ =
-      std::make_unique<std::bitset<kNumbers>>();
+  std::bitset<kNumbers> given_;  // 12.5 KB, on the walk's stack
 };
 
 constexpr std::uint32_t kErrorBase = 90000;
