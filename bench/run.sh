@@ -48,7 +48,8 @@
 #   ZIM_BENCH_RUNS         runs per configuration (default 5, and 3 from 10
 #                          million up)
 #   ZIM_BENCH_SEED         seed of the generator (default 1)
-#   ZIM_BENCH_BUILD        build tree to use (default build/bench)
+#   ZIM_BENCH_BUILD        build tree to use with --no-build (default
+#                          build/bench)
 #   ZIM_BENCH_DATA         where the configurations are kept (default
 #                          BUILD/data)
 #   ZIM_BENCH_RESULTS      where the table goes (default BUILD/results)
