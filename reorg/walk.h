@@ -18,9 +18,16 @@
 // PROs in the store, is the fatal "READ ERROR"; a number that 5 digits
 // cannot tell apart from "00000" or from a number already given ends the
 // run with "SEQUENCE NO OVERFLOW".
+//
+// The try forms return where a phase stopped instead of ending the run, so
+// that a caller that only wants to know the outcome (the configuration
+// checker) runs the very same phase.
 
 #ifndef REORG_WALK_H_
 #define REORG_WALK_H_
+
+#include <array>
+#include <string_view>
 
 #include "common/run.h"
 #include "reorg/initial_pro_table.h"
@@ -28,11 +35,27 @@
 
 namespace zim::reorg {
 
+// How a phase ended: done (an empty errorText), or the ErrorText the run
+// ends with and the PRO it was met on: the name looked up and not found,
+// the PRO the walk could not climb back from, or the PRO whose number
+// overflowed.
+struct WalkEnd {
+  std::string_view errorText;
+  std::array<char, kNameLength> pro{};
+
+  bool done() const { return errorText.empty(); }
+  std::string_view proName() const { return {pro.data(), pro.size()}; }
+};
+
 void checkDestinations(Run& run, ProStore& store,
                        const InitialProTable& initialPros);
+WalkEnd tryCheckDestinations(Run& run, ProStore& store,
+                             const InitialProTable& initialPros);
 
 void numberTree(Run& run, ProStore& store,
                 const InitialProTable& initialPros);
+WalkEnd tryNumberTree(Run& run, ProStore& store,
+                      const InitialProTable& initialPros);
 
 }  // namespace zim::reorg
 
