@@ -8,6 +8,7 @@
 #include "common/config_record.h"
 #include "common/decimal.h"
 #include "datareorg/item_entry.h"
+#include "datareorg/item_grouping.h"
 
 namespace zim::datareorg {
 
@@ -52,31 +53,22 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   HeldRecord held;
   held.take(input);
 
-  char groupKey[kGroupKeyLength];
-  std::memcpy(groupKey, kLeadingKey.data(), kGroupKeyLength);
+  ItemGrouping grouping;
   char counterDigits[kRecordNoWidth];
   std::memset(counterDigits, '0', sizeof counterDigits);
   DecimalField recordCounter(counterDigits, kRecordNoWidth);
-  bool proPartSeen = false;
-  std::uint32_t itemCount = 0;
 
   for (;;) {
     addDecimal(recordCounter, 1);  // now the ordinal of the held line
     if (input.readNext().isEnd()) break;
-    ConfigRecord next(input.area());
-    if (next.hasTag(tag::kDataItem)) {
-      ++itemCount;
-      std::memcpy(groupKey, next.name().data(), kGroupKeyLength);
-      if (proPartSeen) held.replace(kAddItemAnswer);
-    } else if (next.hasTag(tag::kProHeader) || next.hasTag(tag::kItemUse)) {
-      proPartSeen = true;
-      std::memcpy(groupKey, kProPartKey.data(), kGroupKeyLength);
+    if (grouping.next(ConfigRecord(input.area()))) {
+      held.replace(kAddItemAnswer);
     }
-    release(held, {groupKey, kGroupKeyLength}, recordCounter, sort);
+    release(held, grouping.groupKey(), recordCounter, sort);
     held.take(input);
   }
-  release(held, {groupKey, kGroupKeyLength}, recordCounter, sort);
-  return itemCount;
+  release(held, grouping.groupKey(), recordCounter, sort);
+  return grouping.itemCount();
 }
 
 }  // namespace zim::datareorg
