@@ -1,0 +1,84 @@
+#include "check/item_usage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dataxref/xref_record.h"
+
+namespace zim::check {
+
+void ItemUsage::take(std::string_view area, std::string_view record,
+                     std::uint32_t line) {
+  line_ = line;
+  collector_.take(area, record);
+}
+
+ItemUsage::Item& ItemUsage::item(const Name& name) {
+  auto [at, added] = items_.try_emplace(name);
+  if (added) at->second.order = static_cast<std::uint32_t>(items_.size());
+  return at->second;
+}
+
+void ItemUsage::release(const char* bytes) {
+  dataxref::XrefRecord record(bytes);
+  const std::string_view num = record.num();
+  if (num == dataxref::kSpecialMark) return;
+  Item& it = item(toName(record.dataItem()));
+  if (num != dataxref::kBlankNum) {
+    // A definition gives one record per section; the first is enough.
+    if (it.definedAt == 0) it.definedAt = line_;
+    return;
+  }
+  if (it.firstUse == 0) it.firstUse = line_;
+  ++it.uses;
+}
+
+namespace {
+
+// A use that can name no data item however the file is changed: a number
+// (an operand of an expression), or a function name, which the expression
+// pass leaves ending in "?".
+bool namesNoItem(const Name& name) {
+  std::string_view text = view(name);
+  text = text.substr(0, text.find(' '));
+  if (text.find('?') != std::string_view::npos) return true;
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+void ItemUsage::report(DiagnosticSink& sink) const {
+  std::vector<std::pair<Name, const Item*>> sorted;
+  for (const auto& [name, it] : items_) sorted.emplace_back(name, &it);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) {
+              return a.second->order < b.second->order;
+            });
+  for (const auto& [name, it] : sorted) {
+    Diagnostic d;
+    d.severity = Severity::kWarning;
+    d.names = {name};
+    if (it->definedAt == 0) {
+      if (namesNoItem(name)) continue;
+      d.line = it->firstUse;
+      d.check = checks::kUndefinedItem;
+      d.message = "data item " + quoted(name) + " is used here" +
+                  (it->uses > 1
+                       ? " and " + std::to_string(it->uses - 1) +
+                             (it->uses == 2 ? " more time" : " more times")
+                       : std::string()) +
+                  " but never defined: ZIMXREXE's report leaves its uses out";
+    } else if (it->uses == 0) {
+      d.line = it->definedAt;
+      d.check = checks::kUnusedItem;
+      d.message = "data item " + quoted(name) +
+                  " is defined but never used: ZIMXREXE's report lists it "
+                  "without a user";
+    } else {
+      continue;
+    }
+    sink.report(std::move(d));
+  }
+}
+
+}  // namespace zim::check
