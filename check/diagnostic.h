@@ -18,8 +18,7 @@ enum class Severity { kError, kWarning };
 
 // The stable names of the checks, as they stand in brackets and in JSON.
 namespace checks {
-inline constexpr std::string_view kDanglingDestination =
-    "dangling-destination";
+inline constexpr std::string_view kDanglingDestination = "dangling-destination";
 inline constexpr std::string_view kMissingInitialPro = "missing-initial-pro";
 inline constexpr std::string_view kInitialProReached = "initial-pro-reached";
 inline constexpr std::string_view kTooManyDestinations =

@@ -45,9 +45,8 @@ void DiagnosticWriter::report(Diagnostic d) {
       d.severity == Severity::kError ? "error" : "warning";
   std::string line;
   if (options_.format == Format::kText) {
-    line = file_ + ":" + std::to_string(d.line) + ": " +
-           std::string(severity) + ": " + d.message + " [" +
-           std::string(d.check) + "]\n";
+    line = file_ + ":" + std::to_string(d.line) + ": " + std::string(severity) +
+           ": " + d.message + " [" + std::string(d.check) + "]\n";
   } else {
     line = "{\"file\":" + jsonString(file_) +
            ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
@@ -63,8 +62,8 @@ void DiagnosticWriter::report(Diagnostic d) {
 }
 
 std::string DiagnosticWriter::summary() const {
-  return count(errors_, "error") + ", " + count(warnings_, "warning") +
-         " in " + file_;
+  return count(errors_, "error") + ", " + count(warnings_, "warning") + " in " +
+         file_;
 }
 
 }  // namespace zim::check

@@ -32,8 +32,7 @@ struct WriterOptions {
 
 class DiagnosticWriter : public DiagnosticSink {
  public:
-  DiagnosticWriter(Output& output, std::string_view file,
-                   WriterOptions options)
+  DiagnosticWriter(Output& output, std::string_view file, WriterOptions options)
       : output_(output), file_(file), options_(options) {}
 
   void report(Diagnostic diagnostic) override;

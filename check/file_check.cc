@@ -59,7 +59,8 @@ Hidden hiddenAfter(Platform& platform, const std::string& path,
   std::unique_ptr<char[]> buffer(new char[1 << 16]);
   std::int64_t offset = markOffset + 1;
   std::int64_t contentEnd = offset;  // just after the last byte but Ctrl-Z
-  bool openLine = false;             // bytes since the last CR
+  bool openLine = false;             // bytes since the last line end
+  char previous = '\0';
   std::int64_t linesAtContentEnd = 0;
   bool openAtContentEnd = false;
   for (;;) {
@@ -67,17 +68,20 @@ Hidden hiddenAfter(Platform& platform, const std::string& path,
     if (n <= 0) break;
     for (long i = 0; i < n; ++i) {
       const char c = buffer[static_cast<std::size_t>(i)];
+      if (c == 0x1A) {
+        previous = c;
+        continue;
+      }
       if (c == '\r') {
         ++hidden.lines;
         openLine = false;
-      } else if (c != 0x1A) {
-        openLine = true;
+      } else if (!((c == '\n' || c == '\f') && previous == '\r')) {
+        openLine = true;  // a LF or FF right after a CR belongs to it
       }
-      if (c != 0x1A) {
-        contentEnd = offset + i + 1;
-        linesAtContentEnd = hidden.lines;
-        openAtContentEnd = openLine;
-      }
+      previous = c;
+      contentEnd = offset + i + 1;
+      linesAtContentEnd = hidden.lines;
+      openAtContentEnd = openLine;
     }
     offset += n;
   }
@@ -115,13 +119,15 @@ FileOutcome checkFile(Platform& platform, Output& output,
     const ConfigRecord config(input.area());
     records.take(record, input.area(), line, writer);
     proPart.take(config, line);
-    items.take(input.area(), record.substr(0, std::min(record.size(), kReportArea)),
-               line);
+    items.take(input.area(),
+               record.substr(0, std::min(record.size(), kReportArea)), line);
     // ZIMREEXE decides for each line when it sees the next one; the first
     // line is never looked at.
     if (line > 1 && grouping.next(config)) {
       writer.report(
-          {line - 1, Severity::kWarning, checks::kMovedItem,
+          {line - 1,
+           Severity::kWarning,
+           checks::kMovedItem,
            "data item " + quoted(config.name()) + " (line " +
                std::to_string(line) +
                ") is defined after the PRO part has begun: ZIMREEXE moves "
@@ -138,7 +144,9 @@ FileOutcome checkFile(Platform& platform, Output& output,
     if (hidden.bytes > 0) {
       const std::uint32_t at = watch.endMarkStartsLine() ? line + 1 : line;
       collected.report(
-          {at, Severity::kError, checks::kEarlyEndMark,
+          {at,
+           Severity::kError,
+           checks::kEarlyEndMark,
            "a Ctrl-Z stands before the end of the file: every program of "
            "the suite stops reading there, which hides " +
                std::to_string(hidden.bytes) +

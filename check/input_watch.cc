@@ -30,8 +30,8 @@ long InputWatch::read(int fd, char* buffer, std::size_t count) {
     const auto size = static_cast<std::size_t>(n);
     const void* mark = std::memchr(buffer, 0x1A, size);
     if (mark != nullptr) {
-      const auto at = static_cast<std::size_t>(
-          static_cast<const char*>(mark) - buffer);
+      const auto at =
+          static_cast<std::size_t>(static_cast<const char*>(mark) - buffer);
       endMark_ = offset_ + static_cast<std::int64_t>(at);
       const char before = at > 0 ? buffer[at - 1] : last_;
       const char twoBefore =

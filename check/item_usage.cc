@@ -50,10 +50,9 @@ bool namesNoItem(const Name& name) {
 void ItemUsage::report(DiagnosticSink& sink) const {
   std::vector<std::pair<Name, const Item*>> sorted;
   for (const auto& [name, it] : items_) sorted.emplace_back(name, &it);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto& a, const auto& b) {
-              return a.second->order < b.second->order;
-            });
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.second->order < b.second->order;
+  });
   for (const auto& [name, it] : sorted) {
     Diagnostic d;
     d.severity = Severity::kWarning;
@@ -62,12 +61,12 @@ void ItemUsage::report(DiagnosticSink& sink) const {
       if (namesNoItem(name)) continue;
       d.line = it->firstUse;
       d.check = checks::kUndefinedItem;
-      d.message = "data item " + quoted(name) + " is used here" +
-                  (it->uses > 1
-                       ? " and " + std::to_string(it->uses - 1) +
-                             (it->uses == 2 ? " more time" : " more times")
-                       : std::string()) +
-                  " but never defined: ZIMXREXE's report leaves its uses out";
+      d.message =
+          "data item " + quoted(name) + " is used here" +
+          (it->uses > 1 ? " and " + std::to_string(it->uses - 1) +
+                              (it->uses == 2 ? " more time" : " more times")
+                        : std::string()) +
+          " but never defined: ZIMXREXE's report leaves its uses out";
     } else if (it->uses == 0) {
       d.line = it->definedAt;
       d.check = checks::kUnusedItem;

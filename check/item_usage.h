@@ -25,8 +25,7 @@ class ItemUsage : private dataxref::XrefSink {
 
   // One record as ZIMXREXE reads it: `area` padded with blanks, `record`
   // the characters read, at most ZIMXREXE's 1040.
-  void take(std::string_view area, std::string_view record,
-            std::uint32_t line);
+  void take(std::string_view area, std::string_view record, std::uint32_t line);
 
   void report(DiagnosticSink& sink) const;
 
@@ -35,7 +34,7 @@ class ItemUsage : private dataxref::XrefSink {
     std::uint32_t definedAt = 0;  // 0: never defined
     std::uint32_t firstUse = 0;   // 0: never used
     std::uint32_t uses = 0;
-    std::uint32_t order = 0;      // first seen, for a stable report
+    std::uint32_t order = 0;  // first seen, for a stable report
   };
 
   void release(const char* record) override;

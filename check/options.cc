@@ -29,14 +29,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
       } else if (value == "json") {
         o.writer.format = Format::kJson;
       } else {
-        parsed.error = "--format takes text or json, not \"" +
-                       std::string(value) + "\"";
+        parsed.error =
+            "--format takes text or json, not \"" + std::string(value) + "\"";
         return parsed;
       }
     } else if (a.substr(0, 8) == "--graph=") {
       if (a.substr(8) != "dot") {
-        parsed.error = "--graph takes dot, not \"" +
-                       std::string(a.substr(8)) + "\"";
+        parsed.error =
+            "--graph takes dot, not \"" + std::string(a.substr(8)) + "\"";
         return parsed;
       }
       o.graph = true;

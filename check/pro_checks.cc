@@ -42,12 +42,16 @@ Diagnostic make(std::uint32_t line, Severity severity, std::string_view check,
 
 std::string plural(std::uint32_t count, std::string_view one,
                    std::string_view many) {
-  return std::to_string(count) + " " +
-         std::string(count == 1 ? one : many);
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // The two orders in which the reorganizers write the PRO groups.
 enum Variant { kByName = 1, kByWalk = 2 };
+
+// A message of the second run for the programs `variants`: "{P}" stands
+// for their names, "{s}" for the verb's ending and "{their}" for the
+// pronoun, which depend on how many they are.
+std::string forPrograms(std::string_view text, unsigned variants);
 
 std::string_view programsOf(unsigned variants) {
   switch (variants) {
@@ -58,6 +62,26 @@ std::string_view programsOf(unsigned variants) {
     default:
       return kBothReorganizers;
   }
+}
+
+std::string forPrograms(std::string_view text, unsigned variants) {
+  const bool one = variants != (kByName | kByWalk);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, 3) == "{P}") {
+      out += programsOf(variants);
+      i += 3;
+    } else if (text.substr(i, 3) == "{s}") {
+      if (one) out += 's';
+      i += 3;
+    } else if (text.substr(i, 7) == "{their}") {
+      out += one ? "its" : "their";
+      i += 7;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -99,20 +123,21 @@ void ProChecks::run(DiagnosticSink& sink) {
           "PRO " + quoted(group.name) + " has " +
               std::to_string(unique.size()) +
               " unique destinations, the 101st at line " +
-              std::to_string(limitLine) + ": " + std::string(kBothReorganizers) +
+              std::to_string(limitLine) + ": " +
+              std::string(kBothReorganizers) +
               " hold 100 and end with \"MAX UNIQ. DESTINATIONS GT 100 FOR\" "
               "and its name (exit code 16)",
           {group.name}));
     }
     if (!group.first) {
-      sink.report(make(
-          group.line, Severity::kWarning, checks::kDuplicatePro,
-          "PRO " + quoted(group.name) + " has a header at line " +
-              std::to_string(lineOfPro(group.name)) + " already: " +
-              std::string(kBothReorganizers) +
-              " read the destinations of the first header only and write "
-              "the two groups as one",
-          {group.name}));
+      sink.report(
+          make(group.line, Severity::kWarning, checks::kDuplicatePro,
+               "PRO " + quoted(group.name) + " has a header at line " +
+                   std::to_string(lineOfPro(group.name)) +
+                   " already: " + std::string(kBothReorganizers) +
+                   " read the destinations of the first header only and write "
+                   "the two groups as one",
+               {group.name}));
     }
   }
   for (const InitialRecord& initial : part_.initials()) {
@@ -126,11 +151,10 @@ void ProChecks::run(DiagnosticSink& sink) {
     if (first.isPro(view(initial.name))) continue;
     failed = true;
     missing_.insert(initial.name);
-    sink.report(make(initial.line, Severity::kError,
-                     checks::kMissingInitialPro,
-                     "initial PRO " + quoted(initial.name) + " names no PRO: " +
-                         std::string(kBothReorganizers) + " " +
-                         std::string(kReadErrorEnd),
+    sink.report(make(initial.line, Severity::kError, checks::kMissingInitialPro,
+                     "initial PRO " + quoted(initial.name) +
+                         " names no PRO: " + std::string(kBothReorganizers) +
+                         " " + std::string(kReadErrorEnd),
                      {initial.name}));
   }
   for (const ProGroup& group : groups) {
@@ -144,9 +168,9 @@ void ProChecks::run(DiagnosticSink& sink) {
       failed = true;
       sink.report(make(d.line, Severity::kError, checks::kDanglingDestination,
                        "destination " + quoted(d.name) + " of PRO " +
-                           quoted(group.name) + " names no PRO: " +
-                           std::string(kBothReorganizers) + " " +
-                           std::string(kReadErrorEnd),
+                           quoted(group.name) +
+                           " names no PRO: " + std::string(kBothReorganizers) +
+                           " " + std::string(kReadErrorEnd),
                        {d.name, group.name}));
     }
   }
@@ -191,8 +215,7 @@ void ProChecks::reportWalkEnd(DiagnosticSink& sink, std::string_view text,
         {pro}));
     return;
   }
-  sink.report(make(lineOfPro(pro), Severity::kError,
-                   checks::kInitialProReached,
+  sink.report(make(lineOfPro(pro), Severity::kError, checks::kInitialProReached,
                    "the numbering walk cannot climb back from PRO " +
                        quoted(pro) + ": " + std::string(kBothReorganizers) +
                        " " + std::string(kReadErrorEnd),
@@ -233,8 +256,7 @@ namespace {
 // with "READ ERROR", and the orders of the first reorganization after
 // which it does.
 struct SecondRunFinding {
-  std::string before;  // the message up to the programs
-  std::string after;   // the message after them
+  std::string text;  // for forPrograms
   std::vector<Name> names;
   unsigned variants = 0;
 };
@@ -250,8 +272,7 @@ struct SecondRunFinding {
 // PROs in that order.
 void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   const auto& groups = part_.groups();
-  std::map<Name, std::vector<std::size_t>,
-           bool (*)(const Name&, const Name&)>
+  std::map<Name, std::vector<std::size_t>, bool (*)(const Name&, const Name&)>
       groupsOf(nameBefore);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     groupsOf[groups[g].name].push_back(g);
@@ -265,11 +286,10 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   }
 
   std::map<std::pair<std::uint32_t, std::string>, SecondRunFinding> findings;
-  auto found = [&](std::uint32_t line, std::string before, std::string after,
+  auto found = [&](std::uint32_t line, std::string text,
                    std::vector<Name> names, Variant variant) {
-    SecondRunFinding& f = findings[{line, before + after}];
-    f.before = std::move(before);
-    f.after = std::move(after);
+    SecondRunFinding& f = findings[{line, text}];
+    f.text = std::move(text);
     f.names = std::move(names);
     f.variants |= variant;
   };
@@ -293,7 +313,8 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
     // each comes from.
     std::vector<std::size_t> initialOrder;
     for (std::size_t i = 0; i < part_.initials().size(); ++i) {
-      if (part_.initials()[i].place == Place::kLeading) initialOrder.push_back(i);
+      if (part_.initials()[i].place == Place::kLeading)
+        initialOrder.push_back(i);
     }
     // Destinations that a stored entry of the second run holds, with the
     // PRO they count for there.
@@ -327,7 +348,8 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
       }
     }
     for (std::size_t i = 0; i < part_.initials().size(); ++i) {
-      if (part_.initials()[i].place == Place::kTrailer) initialOrder.push_back(i);
+      if (part_.initials()[i].place == Place::kTrailer)
+        initialOrder.push_back(i);
     }
     for (std::size_t i : initialOrder) {
       second.addInitial(view(part_.initials()[i].name));
@@ -337,27 +359,29 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
 
     bool lookupFailed = false;
     const std::string consequence =
-        ": a second reorganization of its output by the same program " +
+        " as an orphan and keep{s} this record: a second reorganization of "
+        "{their} output by the same program " +
         std::string(kReadErrorEnds);
     for (std::size_t i : initialOrder) {
       const InitialRecord& initial = part_.initials()[i];
       if (second.isPro(view(initial.name))) continue;
       lookupFailed = true;
       found(initial.line,
-            "initial PRO " + quoted(initial.name) + " is deleted as an orphan by ",
-            ", which keeps this record" + consequence, {initial.name}, variant);
+            "initial PRO " + quoted(initial.name) +
+                " names a PRO that {P} "
+                "delete{s}" +
+                consequence,
+            {initial.name}, variant);
     }
     for (const auto& [d, owner] : looked) {
       if (second.isPro(view(d->name))) continue;
       lookupFailed = true;
       found(d->line,
             "destination " + quoted(d->name) +
-                " names a PRO that is deleted as an orphan by ",
-            ", which keeps this record" +
-                std::string(d->inTrailer ? " in the trailer, read for PRO " +
-                                               quoted(owner)
-                                         : "") +
-                consequence,
+                (d->inTrailer ? " in a trailer, read for PRO " + quoted(owner) +
+                                    " by a second run,"
+                              : "") +
+                " names a PRO that {P} delete{s}" + consequence,
             {d->name, owner}, variant);
     }
     if (lookupFailed) continue;
@@ -371,8 +395,10 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
         break;
       }
     }
-    found(line, "after a reorganization by ",
-          ", the numbering walk of a second one reaches PRO " + quoted(pro) +
+    found(line,
+          "in the order that {P} write{s}, the numbering walk of a second "
+          "reorganization reaches PRO " +
+              quoted(pro) +
               (end.errorText == reorg::kSequenceOverflow
                    ? " with no sequence number left: it ends with \"FATAL "
                      "ERROR SEQUENCE NO OVERFLOW\" (exit code 64)"
@@ -384,8 +410,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   for (auto& [key, f] : findings) {
     sink.report(make(key.first, Severity::kWarning,
                      checks::kDanglingAfterReorganization,
-                     f.before + std::string(programsOf(f.variants)) + f.after,
-                     std::move(f.names)));
+                     forPrograms(f.text, f.variants), std::move(f.names)));
   }
 }
 

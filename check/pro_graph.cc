@@ -76,9 +76,8 @@ void writeProGraph(Output& output, std::string_view file, const ProPart& part,
       const std::uint32_t number = checks.sequenceNo(group.name);
       attributes += ", sequence=" + dotString(digits5(number));
       if (number == 0) {
-        attributes += primary.count(group.name)
-                          ? ", style=\"bold,filled\""
-                          : ", style=filled";
+        attributes += primary.count(group.name) ? ", style=\"bold,filled\""
+                                                : ", style=filled";
         attributes += ", fillcolor=grey85, fontcolor=grey40, color=grey50";
         marks += " orphan";
       } else {
@@ -97,8 +96,8 @@ void writeProGraph(Output& output, std::string_view file, const ProPart& part,
     auto [at, added] = missingNodes.try_emplace(
         name, "m" + std::to_string(missingNodes.size()));
     if (added) {
-      output.put("  " + at->second + " [label=" +
-                 dotString(label(name) + "\n(missing)") +
+      output.put("  " + at->second +
+                 " [label=" + dotString(label(name) + "\n(missing)") +
                  ", style=dashed, color=red, fontcolor=red];\n");
     }
     return at->second;

@@ -36,7 +36,7 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
       leadingDestinations_.push_back(destination);
     }
   } else if (record.hasTag(tag::kInitialPro)) {
-    Place place = inTrailer_ ? Place::kTrailer
+    Place place = inTrailer_     ? Place::kTrailer
                   : current >= 0 ? Place::kGroup
                                  : Place::kLeading;
     initials_.push_back({toName(record.name()), line, place, current});

@@ -34,9 +34,9 @@ struct Destination {
 
 struct ProGroup {
   Name name;
-  std::uint32_t line;          // of the header
-  std::uint32_t records = 1;   // the header and its group, trailer not
-  bool first = true;           // the first header of its name
+  std::uint32_t line;         // of the header
+  std::uint32_t records = 1;  // the header and its group, trailer not
+  bool first = true;          // the first header of its name
   std::vector<Destination> destinations;
 };
 

@@ -30,7 +30,8 @@ constexpr std::string_view kHelp =
     "With no FILE, check the file that UT-S-DDIN, else DDIN, names (with an\n"
     "optional option group, as the programs read it).\n"
     "\n"
-    "  --format=text|json  diagnostics as file:line: severity: message [check]\n"
+    "  --format=text|json  diagnostics as file:line: severity: message "
+    "[check]\n"
     "                      (the default) or as one JSON object per line\n"
     "  --graph=dot         write the PRO graph in Graphviz DOT instead\n"
     "  --no-warnings       report errors only\n"
@@ -75,8 +76,7 @@ bool readable(Platform& platform, const std::string& value,
     }
     rc = fd;
   }
-  const std::string_view why = rc == -ENOENT || rc == -ENOTDIR
-                                   ? "no such file"
+  const std::string_view why = rc == -ENOENT || rc == -ENOTDIR ? "no such file"
                                : rc == -EISDIR ? "is a directory"
                                : rc == -EACCES || rc == -EPERM
                                    ? "permission denied"
@@ -128,9 +128,9 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
   Output output(platform, kStdout);
   bool errors = false;
   for (const Target& target : targets) {
-    FileOutcome outcome = checkFile(platform, output, target.display,
-                                    target.value, options.writer,
-                                    options.graph);
+    FileOutcome outcome =
+        checkFile(platform, output, target.display, target.value,
+                  options.writer, options.graph);
     output.flush();
     writeLine(platform, kStderr, outcome.summary);
     if (outcome.errors > 0) errors = true;
@@ -140,7 +140,8 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-void runZimcheck(Platform& platform, const std::vector<std::string>& arguments) {
+void runZimcheck(Platform& platform,
+                 const std::vector<std::string>& arguments) {
   const int code = check(platform, arguments);
   platform.exit(code);
   std::abort();  // a platform whose exit returns breaks the run's contract

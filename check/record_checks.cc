@@ -45,23 +45,28 @@ void RecordChecks::take(std::string_view record, std::string_view area,
   if (hasLf && !lfReported_) {
     lfReported_ = true;
     const auto lfs = std::count(record.begin(), record.end(), '\n');
-    sink.report({line, Severity::kError, checks::kLfLineEnds,
+    sink.report({line,
+                 Severity::kError,
+                 checks::kLfLineEnds,
                  "the lines end in LF alone, without CR: every program of "
                  "the suite reads " +
                      length(record.size(), areaSize_) + " characters with " +
-                     std::to_string(lfs) +
-                     (lfs == 1 ? " LF" : " LFs") +
+                     std::to_string(lfs) + (lfs == 1 ? " LF" : " LFs") +
                      " in them as this one record",
                  {}});
   }
   if (!hasLf && record.size() > kReorganizerArea) {
-    sink.report({line, Severity::kError, checks::kLongLine,
+    sink.report({line,
+                 Severity::kError,
+                 checks::kLongLine,
                  "the line is " + length(record.size(), areaSize_) +
                      " characters long: ZIMAREOR, ZIMPREOR and ZIMREEXE cut "
                      "it to 2048, ZIMXREXE and ZIMPPATH to 1040",
                  {}});
   } else if (!hasLf && record.size() > kReportArea) {
-    sink.report({line, Severity::kWarning, checks::kLongLine,
+    sink.report({line,
+                 Severity::kWarning,
+                 checks::kLongLine,
                  "the line is " + std::to_string(record.size()) +
                      " characters long: ZIMXREXE and ZIMPPATH cut it to 1040",
                  {}});
@@ -85,8 +90,8 @@ void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
                 "a blank)");
   if (!nearest.empty()) message += " but close to " + quoted(nearest);
   message += ": every program of the suite passes the record over";
-  sink.report({line, Severity::kWarning, checks::kUnknownTag,
-               std::move(message), {}});
+  sink.report(
+      {line, Severity::kWarning, checks::kUnknownTag, std::move(message), {}});
 }
 
 }  // namespace zim::check

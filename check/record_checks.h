@@ -37,12 +37,11 @@ class RecordChecks {
   explicit RecordChecks(std::size_t areaSize) : areaSize_(areaSize) {}
 
   // `record`: the characters read; `area`: the area padded with blanks.
-  void take(std::string_view record, std::string_view area,
-            std::uint32_t line, DiagnosticSink& sink);
+  void take(std::string_view record, std::string_view area, std::uint32_t line,
+            DiagnosticSink& sink);
 
  private:
-  void checkTag(std::string_view tag, std::uint32_t line,
-                DiagnosticSink& sink);
+  void checkTag(std::string_view tag, std::uint32_t line, DiagnosticSink& sink);
 
   std::size_t areaSize_;
   bool lfReported_ = false;
