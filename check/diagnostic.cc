@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/diagnostic.h"
 
 namespace zim::check {

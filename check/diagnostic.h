@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostic: one finding of the checker, at a line of a configuration
 // file, with its severity, the stable name of its check, a message that
 // names the program of the suite it predicts, and the names involved.
@@ -56,7 +57,7 @@ class DiagnosticSink {
 // quotation mark or backslash escaped with a backslash and any byte that
 // is not printable ASCII as \xNN.
 std::string quoted(std::string_view name);
-inline std::string quoted(const Name& name) { return quoted(view(name)); }
+inline std::string quoted(const Name& name) { return quoted(name.view()); }
 
 }  // namespace zim::check
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/diagnostic_writer.h"
 
 namespace zim::check {
@@ -54,7 +55,7 @@ void DiagnosticWriter::report(Diagnostic d) {
            "\",\"message\":" + jsonString(d.message) + ",\"names\":[";
     for (std::size_t i = 0; i < d.names.size(); ++i) {
       if (i > 0) line += ',';
-      line += jsonString(view(d.names[i]));
+      line += jsonString(d.names[i].view());
     }
     line += "]}\n";
   }

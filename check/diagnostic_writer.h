@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DiagnosticWriter: writes the diagnostics of one file to standard output
 // and counts them, in one of two forms:
 //

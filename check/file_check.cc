@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/file_check.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
                ") is defined after the PRO part has begun: ZIMREEXE moves "
                "it up to the data items and writes \"ADDADI? yes\" in place "
                "of this record",
-           {toName(config.name())}});
+           {Name(config.name())}});
     }
   }
   input.closeFile();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checkFile: the whole check of one configuration file in one pass. The
 // file is read through the suite's own LineFile, bound by `bindingValue`
 // (a file name with an optional option group, as DDIN holds it), so that a

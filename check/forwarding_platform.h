@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ForwardingPlatform: a platform that hands every call to another one. The
 // checker's own platforms derive from it and take over only the calls they
 // change.
@@ -38,11 +39,24 @@ class ForwardingPlatform : public Platform {
     return next_.stat(path, info);
   }
   int fstat(int fd, FileInfo* info) override { return next_.fstat(fd, info); }
-  bool isatty(int fd) override { return next_.isatty(fd); }
   std::optional<std::string> getenv(std::string_view name) override {
     return next_.getenv(name);
   }
   std::uint64_t physicalMemory() override { return next_.physicalMemory(); }
+  std::uint64_t resourceLimit(ResourceLimit limit) override {
+    return next_.resourceLimit(limit);
+  }
+  std::optional<std::string> readSmallFile(const std::string& path) override {
+    return next_.readSmallFile(path);
+  }
+  void* mapMemory(std::size_t size) override { return next_.mapMemory(size); }
+  void* remapMemory(void* address, std::size_t oldSize,
+                    std::size_t size) override {
+    return next_.remapMemory(address, oldSize, size);
+  }
+  void unmapMemory(void* address, std::size_t size) override {
+    next_.unmapMemory(address, size);
+  }
   [[noreturn]] void exit(int code) override {
     next_.exit(code);
     std::abort();  // a platform whose exit returns breaks the contract

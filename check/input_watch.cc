@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/input_watch.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InputWatch: the platform of the checker's own run. It passes every call
 // on and watches the bytes that the configuration's reads return, so that
 // the one pass that reads the records also tells where the first Ctrl-Z

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/item_usage.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void ItemUsage::release(const char* bytes) {
   dataxref::XrefRecord record(bytes);
   const std::string_view num = record.num();
   if (num == dataxref::kSpecialMark) return;
-  Item& it = item(toName(record.dataItem()));
+  Item& it = item(Name(record.dataItem()));
   if (num != dataxref::kBlankNum) {
     // A definition gives one record per section; the first is enough.
     if (it.definedAt == 0) it.definedAt = line_;
@@ -39,7 +40,7 @@ namespace {
 // (an operand of an expression), or a function name, which the expression
 // pass leaves ending in "?".
 bool namesNoItem(const Name& name) {
-  std::string_view text = view(name);
+  std::string_view text = name.view();
   text = text.substr(0, text.find(' '));
   if (text.find('?') != std::string_view::npos) return true;
   return text.find_first_not_of("0123456789") == std::string_view::npos;

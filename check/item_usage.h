@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ItemUsage: the data items a configuration defines and uses, from the
 // very references that ZIMXREXE's report is made of (ReferenceCollector),
 // with the line of each first definition and first use. It reports the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMCHECK on the real platform.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Options: the command line of ZIMCHECK. Unlike the five programs it takes
 // options and file names:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output: the checker's standard output, gathered in a buffer and written
 // through the platform in large pieces. A write that fails is given up
 // silently, as every console write of the suite is.

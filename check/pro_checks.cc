@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/pro_checks.h"
 
 #include <algorithm>
@@ -23,11 +24,7 @@ constexpr std::string_view kReadErrorEnds =
 
 // ZIMAREOR keys a PRO group by its name, and the key of an orphan is this
 // name: a PRO so named is deleted by ZIMAREOR even when it is numbered.
-const Name kOrphanKeyName = toName("0       ");
-
-bool nameBefore(const Name& a, const Name& b) {
-  return std::memcmp(a.data(), b.data(), kNameLength) < 0;
-}
+constexpr Name kOrphanKeyName{"0"};
 
 Diagnostic make(std::uint32_t line, Severity severity, std::string_view check,
                 std::string message, std::vector<Name> names) {
@@ -104,10 +101,10 @@ void ProChecks::run(DiagnosticSink& sink) {
   // a header whose name came before loses its entry.
   bool failed = false;
   for (const ProGroup& group : groups) {
-    first.startPro(view(group.name));
+    first.startPro(group.name);
     std::uint32_t limitLine = 0;
     for (const Destination& d : group.destinations) {
-      if (first.addDestination(view(d.name)) == ProEntry::AddResult::kFull &&
+      if (first.addDestination(d.name) == ProEntry::AddResult::kFull &&
           limitLine == 0) {
         limitLine = d.line;
       }
@@ -141,14 +138,14 @@ void ProChecks::run(DiagnosticSink& sink) {
     }
   }
   for (const InitialRecord& initial : part_.initials()) {
-    first.addInitial(view(initial.name));
+    first.addInitial(initial.name);
   }
   first.endLoad();
 
   // The destination check looks up every initial PRO, and, when there is
   // one, every destination of every stored PRO.
   for (const InitialRecord& initial : part_.initials()) {
-    if (first.isPro(view(initial.name))) continue;
+    if (first.isPro(initial.name)) continue;
     failed = true;
     missing_.insert(initial.name);
     sink.report(make(initial.line, Severity::kError, checks::kMissingInitialPro,
@@ -160,7 +157,7 @@ void ProChecks::run(DiagnosticSink& sink) {
   for (const ProGroup& group : groups) {
     if (!group.first) continue;
     for (const Destination& d : group.destinations) {
-      if (d.name == group.name || first.isPro(view(d.name))) continue;
+      if (d.name == group.name || first.isPro(d.name)) continue;
       missing_.insert(d.name);
       // Without an initial PRO nothing is looked up: every PRO is an
       // orphan and is deleted.
@@ -178,12 +175,12 @@ void ProChecks::run(DiagnosticSink& sink) {
 
   reorg::WalkEnd end = first.walk();
   if (!end.done()) {
-    reportWalkEnd(sink, end.errorText, toName(end.proName()));
+    reportWalkEnd(sink, end.errorText, end.pro);
     return;
   }
   numbered_ = true;
   for (const ProGroup& group : groups) {
-    if (group.first) sequence_[group.name] = first.sequenceNo(view(group.name));
+    if (group.first) sequence_[group.name] = first.sequenceNo(group.name);
   }
   reportOrphans(sink);
   checkSecondRun(sink);
@@ -272,8 +269,7 @@ struct SecondRunFinding {
 // PROs in that order.
 void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   const auto& groups = part_.groups();
-  std::map<Name, std::vector<std::size_t>, bool (*)(const Name&, const Name&)>
-      groupsOf(nameBefore);
+  std::map<Name, std::vector<std::size_t>> groupsOf;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     groupsOf[groups[g].name].push_back(g);
   }
@@ -324,19 +320,19 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
     for (const Name& name : kept) {
       for (std::size_t g : groupsOf[name]) {
         const ProGroup& group = groups[g];
-        second.startPro(view(name));
+        second.startPro(name);
         lastStored = group.first;
         last = name;
         for (const Destination& d : group.destinations) {
           if (d.inTrailer) continue;
-          second.addDestination(view(d.name));
+          second.addDestination(d.name);
           if (group.first && d.name != name) looked.emplace_back(&d, name);
         }
         for (std::size_t i : initialsOf[g]) initialOrder.push_back(i);
       }
     }
     auto trailerDestination = [&](const Destination& d) {
-      second.addDestination(view(d.name));
+      second.addDestination(d.name);
       if (lastStored && d.name != last) looked.emplace_back(&d, last);
     };
     for (const Destination& d : part_.leadingDestinations()) {
@@ -352,7 +348,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
         initialOrder.push_back(i);
     }
     for (std::size_t i : initialOrder) {
-      second.addInitial(view(part_.initials()[i].name));
+      second.addInitial(part_.initials()[i].name);
     }
     second.endLoad();
     if (!second.hasInitials()) continue;
@@ -364,7 +360,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
         std::string(kReadErrorEnds);
     for (std::size_t i : initialOrder) {
       const InitialRecord& initial = part_.initials()[i];
-      if (second.isPro(view(initial.name))) continue;
+      if (second.isPro(initial.name)) continue;
       lookupFailed = true;
       found(initial.line,
             "initial PRO " + quoted(initial.name) +
@@ -374,7 +370,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
             {initial.name}, variant);
     }
     for (const auto& [d, owner] : looked) {
-      if (second.isPro(view(d->name))) continue;
+      if (second.isPro(d->name)) continue;
       lookupFailed = true;
       found(d->line,
             "destination " + quoted(d->name) +
@@ -387,7 +383,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
     if (lookupFailed) continue;
     reorg::WalkEnd end = second.walk();
     if (end.done()) continue;
-    const Name pro = toName(end.proName());
+    const Name pro = end.pro;
     std::uint32_t line = lineOfPro(pro);
     for (std::size_t i : initialOrder) {
       if (part_.initials()[i].name == pro) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ProChecks: the checks of the PRO part. They run the reorganizer's own
 // phases (Reorganization) on what the file's PRO part holds and report:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/pro_graph.h"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace {
 // A name as a label: without its trailing blanks, "(blank)" when nothing
 // is left.
 std::string label(const Name& name) {
-  std::string_view text = view(name);
+  std::string_view text = name.view();
   const std::size_t last = text.find_last_not_of(' ');
   if (last == std::string_view::npos) return "(blank)";
   return std::string(text.substr(0, last + 1));

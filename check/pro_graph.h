@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // writeProGraph: the PRO graph of a configuration in Graphviz DOT, one
 // node per PRO (its first header) and one edge per unique destination, in
 // the order of the file. Initial PROs have a double border and primary

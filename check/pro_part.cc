@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/pro_part.h"
 
 namespace zim::check {
@@ -18,7 +19,7 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
   if (record.hasTag(tag::kProHeader)) {
     inTrailer_ = false;
     ProGroup group;
-    group.name = toName(record.name());
+    group.name = Name(record.name());
     group.line = line;
     auto [at, added] = firstGroup_.try_emplace(group.name, current + 1);
     group.first = added;
@@ -29,7 +30,7 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
   if (current >= 0 && !inTrailer_) ++groups_.back().records;
   if (record.hasTag(tag::kDestination) ||
       record.hasTag(tag::kFurtherDestination)) {
-    Destination destination{toName(record.name()), line, inTrailer_};
+    Destination destination{Name(record.name()), line, inTrailer_};
     if (current >= 0) {
       groups_.back().destinations.push_back(destination);
     } else if (inTrailer_) {
@@ -39,9 +40,9 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
     Place place = inTrailer_     ? Place::kTrailer
                   : current >= 0 ? Place::kGroup
                                  : Place::kLeading;
-    initials_.push_back({toName(record.name()), line, place, current});
+    initials_.push_back({Name(record.name()), line, place, current});
   } else if (record.hasTag(tag::kPrimaryPro)) {
-    primaries_.push_back({toName(record.name()), line});
+    primaries_.push_back({Name(record.name()), line});
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ProPart: what the records of a configuration say about its PROs, kept
 // in the order of the file with the line of every record that counts: the
 // PRO groups (a header and its records up to the next header or trailer

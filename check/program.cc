@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/program.h"
 
 #include <cerrno>
@@ -8,10 +9,7 @@
 #include "check/options.h"
 #include "check/output.h"
 #include "common/binding.h"
-
-#ifndef ZIM_VERSION
-#error "ZIM_VERSION must give the suite's version"
-#endif
+#include "common/usage.h"
 
 namespace zim::check {
 
@@ -68,6 +66,8 @@ bool readable(Platform& platform, const std::string& value,
   FileInfo info;
   int rc = platform.stat(name.path, &info);
   if (rc == 0 && info.isDirectory) rc = -EISDIR;
+  // A pipe or a device is only opened once, by the check itself.
+  if (rc == 0 && !info.isRegular) return true;
   if (rc == 0) {
     int fd = platform.open(name.path, OpenIntent::kRead);
     if (fd >= 0) {
@@ -97,7 +97,7 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
     return kClean;
   }
   if (options.action == Options::Action::kVersion) {
-    writeLine(platform, kStdout, "ZIMCHECK (zimsuite) " ZIM_VERSION);
+    Output(platform, kStdout).put(versionText("ZIMCHECK"));
     return kClean;
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runZimcheck: one whole run of ZIMCHECK on the given platform with the
 // given arguments (the program's name left out). It checks each file named,
 // or the one bound to UT-S-DDIN or DDIN, writes the diagnostics (or the PRO

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/record_checks.h"
 
 #include <algorithm>

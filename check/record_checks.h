@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecordChecks: the checks of each record on its own, as the suite's line
 // file reads it (t, n or u; CR line ends; a Ctrl-Z ends the data):
 //

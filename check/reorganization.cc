@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/reorganization.h"
 
 #include "common/decimal.h"
@@ -14,14 +15,13 @@ void Reorganization::storeCollected() {
   if (collecting_) store_.add(collected_);
 }
 
-void Reorganization::startPro(std::string_view name) {
+void Reorganization::startPro(const Name& name) {
   storeCollected();
   collected_.startNew(name);
   collecting_ = true;
 }
 
-reorg::ProEntry::AddResult Reorganization::addDestination(
-    std::string_view name) {
+reorg::ProEntry::AddResult Reorganization::addDestination(const Name& name) {
   // Before the first header, and naming the PRO itself, it is ignored.
   if (!collecting_ || name == collected_.proName()) {
     return reorg::ProEntry::AddResult::kKnown;
@@ -36,7 +36,7 @@ void Reorganization::endLoad() {
   store_.openForUpdate();
 }
 
-bool Reorganization::isPro(std::string_view name) {
+bool Reorganization::isPro(const Name& name) {
   return store_.findEntry(name, found_);
 }
 
@@ -46,7 +46,7 @@ reorg::WalkEnd Reorganization::walk() {
   return reorg::tryNumberTree(run_, store_, initialPros_);
 }
 
-std::uint32_t Reorganization::sequenceNo(std::string_view name) {
+std::uint32_t Reorganization::sequenceNo(const Name& name) {
   if (!store_.findEntry(name, found_)) return 0;
   return static_cast<std::uint32_t>(digitsValue(found_.sequenceNo().data(), 5));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reorganization: one run of the PRO reorganizer's own load, destination
 // check and numbering walk, fed with the PROs and initial PROs that its
 // load pass would read, on a PRO store in memory (StorePlatform). It tells
@@ -28,23 +29,23 @@ class Reorganization {
 
   // The load, record by record: a PRO header, a destination of the PRO
   // under collection, an initial PRO.
-  void startPro(std::string_view name);
+  void startPro(const Name& name);
   // kFull when the PRO under collection already holds 100 other names:
   // the load's limit failure (exit code 16).
-  reorg::ProEntry::AddResult addDestination(std::string_view name);
-  void addInitial(std::string_view name) { initialPros_.append(name); }
+  reorg::ProEntry::AddResult addDestination(const Name& name);
+  void addInitial(const Name& name) { initialPros_.append(name); }
   // Ends the load and opens the store for the phases after it.
   void endLoad();
 
   // After the load: whether `name` is a PRO of the store.
-  bool isPro(std::string_view name);
+  bool isPro(const Name& name);
   bool hasInitials() const { return initialPros_.count() > 0; }
 
   // The destination check and the numbering walk.
   reorg::WalkEnd walk();
   // After a walk that is done: the sequence number of the PRO `name`, 0
   // for an orphan.
-  std::uint32_t sequenceNo(std::string_view name);
+  std::uint32_t sequenceNo(const Name& name);
 
  private:
   void storeCollected();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "check/store_platform.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StorePlatform: the platform on which the checker runs the reorganizer's
 // own phases. The work files that those phases create and reopen (the PRO
 // store) live in memory: a check writes nothing to the current directory,

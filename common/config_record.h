@@ -3,6 +3,10 @@
 // byte for byte (letter case and the blank in character 8 count);
 // characters 9 to 16, as they stand, are the record's name. This header
 // holds the table of every tag literal of the suite.
+//
+// A ConfigRecord is a view: its tag and name are views of the area, to be
+// read while the area holds the record. A name that must outlive the
+// record is kept as a Name.
 
 #ifndef COMMON_CONFIG_RECORD_H_
 #define COMMON_CONFIG_RECORD_H_
@@ -11,10 +15,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/name.h"
+
 namespace zim {
 
 inline constexpr std::size_t kTagLength = 8;
-inline constexpr std::size_t kNameLength = 8;
+inline constexpr std::size_t kNameLength = Name::kLength;
 
 // The tags of the suite.
 namespace tag {

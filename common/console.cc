@@ -1,5 +1,6 @@
 #include "common/console.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -22,18 +23,21 @@ std::size_t formatCounter(std::int64_t value, int width, char* out) {
   return length;
 }
 
-void Console::writeAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    long n = platform_.write(kStdout, data, size);
-    if (n <= 0) return;  // console errors are ignored
-    data += n;
-    size -= static_cast<std::size_t>(n);
+long writeWhole(Platform& platform, int fd, std::string_view data) {
+  while (!data.empty()) {
+    long n = platform.write(fd, data.data(), data.size());
+    if (n == -EINTR) continue;
+    if (n < 0) return n;
+    if (n == 0) return -EIO;  // a stream that takes nothing would never end
+    data.remove_prefix(static_cast<std::size_t>(n));
   }
+  return 0;
 }
 
+// Console errors are ignored.
 void Console::showItem(std::string_view text, bool endsLine) {
   if (!endsLine) {
-    writeAll(text.data(), text.size());
+    writeWhole(platform_, kStdout, text);
     return;
   }
   showLine(text);
@@ -46,7 +50,7 @@ void Console::showCounter(std::int64_t value, int width, bool endsLine) {
     buffer[length++] = '\r';
     buffer[length++] = '\n';
   }
-  writeAll(buffer, length);
+  writeWhole(platform_, kStdout, {buffer, length});
 }
 
 void Console::showLine(std::string_view text) {
@@ -55,12 +59,12 @@ void Console::showLine(std::string_view text) {
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\r';
     buffer[text.size() + 1] = '\n';
-    writeAll(buffer, text.size() + 2);
+    writeWhole(platform_, kStdout, {buffer, text.size() + 2});
     return;
   }
   std::string line(text);
   line += "\r\n";
-  writeAll(line.data(), line.size());
+  writeWhole(platform_, kStdout, line);
 }
 
 }  // namespace zim

@@ -26,10 +26,13 @@ class Console {
   void showLine(std::string_view text);
 
  private:
-  void writeAll(const char* data, std::size_t size);
-
   Platform& platform_;
 };
+
+// Writes all of `data` to the stream `fd`: a short write goes on with the
+// rest, an interrupted one is tried again. Returns 0, or the negated errno
+// of the write that failed.
+long writeWhole(Platform& platform, int fd, std::string_view data);
 
 // The digits of a counter item: at least `width` digits, zero-filled, a
 // minus sign in front of a negative value.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/testing/fault_platform.h"
 
 namespace zim {
 namespace {
@@ -40,6 +41,21 @@ TEST(ConsoleTest, ItemsAreWrittenAtOnceInCallOrder) {
             (std::vector<std::string>{"\x1B[1AREADING PRO ", "MAIN    \r\n",
                                       "00042", " PROS\r\n", "\r\n",
                                       "DONE\r\n", longText + "\r\n"}));
+}
+
+// A stream that takes a few bytes at a time, and a write interrupted by a
+// signal, still get every item whole and in order.
+TEST(ConsoleTest, ShortAndInterruptedWritesGoOnWithTheRest) {
+  FaultPlatform platform;
+  platform.captureStreams();
+  platform.limitStreamWrites(3);
+  platform.failCall(Call::kWriteStdout, EINTR, 2, false);
+  Console console(platform);
+  console.showItem("\x1B[1AREADING PRO ", false);
+  console.showCounter(123456, 5, true);
+  console.showLine(std::string(1200, 'L'));
+  EXPECT_EQ(platform.out(), "\x1B[1AREADING PRO 123456\r\n" +
+                                std::string(1200, 'L') + "\r\n");
 }
 
 TEST(ConsoleTest, CountersHaveAtLeastTheirWidth) {

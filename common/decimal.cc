@@ -16,8 +16,9 @@ std::uint64_t digitsValue(const char* digits, int width) {
   std::uint64_t v = 0;
   for (int i = 0; i < width; ++i) {
     // The low four bits of each byte; a blank (0x20) counts as 0. A byte
-    // whose low bits exceed 9 still adds them, as the digit arithmetic of
-    // the reference platform does.
+    // whose low bits exceed 9 (":" to "?", or a letter such as "J") is not
+    // refused: its low bits, 10 to 15, are added as they are, so "0J"
+    // counts as 0 * 10 + 10 = 10.
     v = v * 10 + (static_cast<unsigned char>(digits[i]) & 0x0F);
   }
   return v;

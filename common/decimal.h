@@ -27,7 +27,6 @@ class DecimalField {
       : digits_(digits), width_(width), signed_(true), negative_(negative) {}
 
   int width() const { return width_; }
-  bool isSigned() const { return signed_; }
   bool isNegative() const { return signed_ && *negative_; }
   std::string_view digits() const {
     return {digits_, static_cast<std::size_t>(width_)};

@@ -41,6 +41,7 @@ TEST(DecimalTest, AddAndSubtractWrapModuloTheWidth) {
       {"0010", false, false, "16", false, true, "0006", false},  // |-6|
       {"12345", false, false, "99999", false, false, "12344", false},
       {" 1 2", false, false, "1", false, false, "0103", false},  // blanks are 0
+      {"0J", false, false, "1", false, false, "11", false},  // "J" is 10
       {"999999999999999999", false, false, "2", false, false,
        "000000000000000001", false},
       {"05", true, false, "0010", true, false, "05", true},  // 5 + -10

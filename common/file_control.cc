@@ -64,9 +64,9 @@ int FileControl::openChecked(const std::string& path, OpenIntent intent,
   return fd;
 }
 
-void FileControl::markOpen(OpenMode mode) {
+void FileControl::markOpen(OpenMode mode, const CallSite& site) {
   mode_ = mode;
-  run_.fileOpened(this);
+  run_.fileOpened(this, site);
 }
 
 void FileControl::markClosed() {

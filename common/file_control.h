@@ -36,8 +36,8 @@ class FileControl {
   std::string_view boundName() const { return boundName_; }
 
   // Closes the file as closeFile does; called by stopRun for every file
-  // still open. A failure is reported at run.stopSite().
-  virtual void closeAtStop() = 0;
+  // still open. A failure is reported at `site`, the call of stopRun.
+  virtual void closeAtStop(const CallSite& site) = 0;
 
   // The message of the fatal report for `status` on this file.
   std::string fatalMessage(FileStatus status) const;
@@ -56,7 +56,9 @@ class FileControl {
   int openChecked(const std::string& path, OpenIntent intent, FileInfo* info,
                   const CallSite& site);
 
-  void markOpen(OpenMode mode);
+  // A file that would be one more than the run can hold open ends the run
+  // at `site`.
+  void markOpen(OpenMode mode, const CallSite& site);
   void markClosed();
 
   Run& run_;

@@ -39,14 +39,14 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
   fd_ = fd;
   beforeFirst_ = true;
   positionKey_.clear();
-  markOpen(mode);
+  markOpen(mode, site);
   if (mode == OpenMode::kOutput) {
     index_.clear();
     cache_.clear();
     slots_ = 0;
     indexValid_ = true;
   } else if (!indexValid_ || !sameFile(info)) {
-    if (!loadIndex(site)) fail(FileStatus::badName(), site);
+    if (!loadIndex(site)) fail(FileStatus::ioError(), site);  // torn
   }
   return finish(FileStatus::ok(), site);
 }
@@ -178,8 +178,8 @@ FileStatus KeyedFile::closeFile(CallSite site) {
   return finish(FileStatus::ok(), site);
 }
 
-void KeyedFile::closeAtStop() {
-  if (isOpen()) closeFile(run_.stopSite());
+void KeyedFile::closeAtStop(const CallSite& site) {
+  if (isOpen()) closeFile(site);
 }
 
 void deleteFile(Run& run, std::string_view nameField) {

@@ -54,8 +54,7 @@ class KeyedFile : public FileControl {
                            CallSite site = CallSite::current());
   FileStatus closeFile(CallSite site = CallSite::current());
 
-  std::size_t recordLength() const { return recordLength_; }
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   using Index = std::map<std::string, std::uint32_t, std::less<>>;

@@ -340,9 +340,9 @@ TEST_F(KeyedFileDeathTest, FatalStatuses) {
   platform_.clearFaults();
   uncached.closeFile();
 
-  // A file whose size is no multiple of the record length.
+  // A torn file, whose size is no multiple of the record length: damaged.
   writeBytes("ZIMPREOR.$T1", std::string(kLength + 1, 'x'));
-  EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 94 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
   for (int error : {EACCES, EMFILE}) {
     platform_.failCall(Call::kOpen, error);
     EXPECT_FATAL(store.openFile(OpenMode::kOutput), kProgram, "BQ: File status 91 on ZIMPREOR.$T1");

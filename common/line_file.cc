@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "common/byte_words.h"
 
@@ -12,10 +13,8 @@ namespace zim {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
 // Bytes that compressBlanks may store past the end of a line.
 constexpr std::size_t kLineSlack = 8;
-constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -23,13 +22,6 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 constexpr std::uint64_t repeated(char c) {
   return kOnes * static_cast<unsigned char>(c);
-}
-
-// Nonzero when some byte of `word` is a control character (below 0x20);
-// the lowest bit set is the high bit of the first one (a borrow can mark
-// bytes after it, never one before it).
-constexpr std::uint64_t controlBytes(std::uint64_t word) {
-  return (word - repeated(' ')) & ~word & kHighBits;
 }
 
 // Bytes that may be quotes: with the bits 0x05 set, both the apostrophe
@@ -108,11 +100,10 @@ std::size_t withoutTrailingBlanks(const char* text, std::size_t length) {
 
 LineFile::LineFile(Run& run, Binding binding, std::size_t areaSize)
     : FileControl(run, FileKind::kLineFile, binding),
-      area_(new char[areaSize]),
       areaSize_(areaSize),
-      maxLength_(areaSize) {
-  std::memset(area_.get(), ' ', areaSize_);
-}
+      maxLength_(areaSize),
+      // The longest line, with its LF and CR, always fits.
+      bufferSize_(areaSize + 2 > kBufferSize ? areaSize + 2 : kBufferSize) {}
 
 LineFile::~LineFile() {
   if (fd_ >= 0) run_.platform().close(fd_);
@@ -125,6 +116,14 @@ FileStatus LineFile::openFile(OpenMode mode, CallSite site) {
 FileStatus LineFile::openOutputDistinctFrom(const LineFile& input,
                                             CallSite site) {
   return open(OpenMode::kOutput, &input, site);
+}
+
+void LineFile::allocate(const CallSite& site) {
+  if (buffer_) return;
+  area_.reset(new (std::nothrow) char[areaSize_]);
+  buffer_.reset(new (std::nothrow) char[bufferSize_ + kLineSlack]);
+  if (!area_ || !buffer_) fail(FileStatus::noMemory(), site);
+  decoder_.emplace(area_.get(), areaSize_);
 }
 
 FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
@@ -143,10 +142,7 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
       fail(FileStatus::denied(), site);
     }
   }
-  if (!buffer_) {
-    buffer_.reset(new (std::nothrow) char[kBufferSize + kLineSlack]);
-    if (!buffer_) fail(FileStatus::noMemory(), site);
-  }
+  allocate(site);
   FileInfo info;
   int fd = openChecked(name.path,
                        mode == OpenMode::kInput ? OpenIntent::kRead
@@ -158,17 +154,18 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
   maxLength_ = name.maxLength != 0 && name.maxLength < areaSize_
                    ? name.maxLength
                    : areaSize_;
+  decoder_->setRules(maxLength_, format_ == LineFormat::kText);
   begin_ = end_ = 0;
   atEnd_ = false;
   linesWritten_ = false;
   lastLength_ = 0;
-  markOpen(mode);
+  markOpen(mode, site);
   return finish(FileStatus::ok(), site);
 }
 
 bool LineFile::fillBuffer(const CallSite& site) {
   if (atEnd_) return false;
-  long n = run_.platform().read(fd_, buffer_.get(), kBufferSize);
+  long n = run_.platform().read(fd_, buffer_.get(), bufferSize_);
   if (n < 0) fail(statusForError(static_cast<int>(-n), kind_), site);
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -181,107 +178,22 @@ FileStatus LineFile::readNext(CallSite site) {
   if (begin_ == end_ && !fillBuffer(site)) {
     return finish(FileStatus::endOfData(), site);
   }
-  if (buffer_[begin_] == kCtrlZ) {
+  if (buffer_[begin_] == LineDecoder::kCtrlZ) {
     atEnd_ = true;
     begin_ = end_;
     return finish(FileStatus::endOfData(), site);
   }
-  const bool expandTabs = format_ == LineFormat::kText;
-  char* const area = area_.get();
-  const std::size_t limit = maxLength_;
-  std::size_t n = 0;  // characters stored
-  const char* p = buffer_.get() + begin_;
-  const char* e = buffer_.get() + end_;
+  LineDecoder& decoder = *decoder_;
+  decoder.startRecord();
   for (;;) {
-    if (p == e) {
-      begin_ = end_;
-      const bool filled = fillBuffer(site);
-      p = buffer_.get() + begin_;
-      e = buffer_.get() + end_;
-      if (!filled) break;  // the end of the bytes ends the line
-    }
-    // A run of bytes that are not control characters, a word at a time,
-    // over the bytes held that the area still has room for. A whole word
-    // is stored; the bytes after a control character in it are stored
-    // again or blanked later, as n never moves past a byte without
-    // storing it.
-    const std::size_t room = limit - n;
-    const char* const wordsEnd =
-        static_cast<std::size_t>(e - p) < room ? e : p + room;
-    char* out = area + n;
-    while (wordsEnd - p >= 8) {
-      const std::uint64_t word = loadLittleEndian(p);
-      storeLittleEndian(word, out);
-      const std::uint64_t controls = controlBytes(word);
-      if (controls != 0) {
-        const std::size_t ordinary =
-            static_cast<std::size_t>(std::countr_zero(controls)) / 8;
-        p += ordinary;
-        out += ordinary;
-        break;
-      }
-      p += 8;
-      out += 8;
-    }
-    n = static_cast<std::size_t>(out - area);
-    if (n == limit) {
-      // The area is full: the rest of the line is skipped, a word at a
-      // time up to its first control character.
-      while (e - p >= 8) {
-        const std::uint64_t controls = controlBytes(loadLittleEndian(p));
-        if (controls != 0) {
-          p += static_cast<std::size_t>(std::countr_zero(controls)) / 8;
-          break;
-        }
-        p += 8;
-      }
-    }
-    if (p == e) continue;
-    // One byte: a control character, or one of the last bytes held.
-    const char c = *p;
-    if (c == '\r') {  // a LF or FF right after it belongs to it
-      if (++p == e) {
-        begin_ = end_;
-        fillBuffer(site);
-        p = buffer_.get() + begin_;
-        e = buffer_.get() + end_;
-      }
-      if (p != e && (*p == '\n' || *p == '\f')) ++p;
-      break;
-    }
-    if (c == kCtrlZ) break;  // it stays for the next read
-    ++p;
-    if (c == '\t' && expandTabs) {
-      std::size_t next = (n / 8 + 1) * 8;
-      if (next > limit) next = limit;
-      if (n < next) {
-        // Blanks past `next` are blanks left past the record.
-        if (n + 8 <= areaSize_) {
-          std::memcpy(area + n, kBlanks, 8);
-        } else {
-          std::memset(area + n, ' ', next - n);
-        }
-        n = next;
-      }
-    } else if (n < limit) {
-      area[n++] = c;
-    }
+    const LineDecoder::Step step =
+        decoder.take({buffer_.get() + begin_, end_ - begin_});
+    begin_ += step.used;
+    if (step.stop != LineDecoder::Stop::kMore) break;
+    // The end of the bytes ends the line.
+    if (!fillBuffer(site)) break;
   }
-  begin_ = static_cast<std::size_t>(p - buffer_.get());
-  // Blanks after the record: over what the word stores may have left
-  // past it, and over what the last record dirtied.
-  std::size_t target = dirty_ > n + 8 ? dirty_ : n + 8;
-  if (target > areaSize_) target = areaSize_;
-  if (target - n >= 8) {
-    for (std::size_t at = n; at + 8 <= target; at += 8) {
-      std::memcpy(area + at, kBlanks, 8);
-    }
-    std::memcpy(area + target - 8, kBlanks, 8);
-  } else {
-    std::memset(area + n, ' ', target - n);
-  }
-  dirty_ = n;
-  lastLength_ = static_cast<std::uint16_t>(n);
+  lastLength_ = static_cast<std::uint16_t>(decoder.finishRecord());
   status_ = FileStatus::ok();
   return status_;
 }
@@ -306,81 +218,56 @@ void LineFile::flushBuffer(const CallSite& site) {
   }
 }
 
-void LineFile::put(const char* data, std::size_t size, const CallSite& site) {
-  while (size > 0) {
-    std::size_t room = kBufferSize - end_;
-    std::size_t take = size < room ? size : room;
-    std::memcpy(buffer_.get() + end_, data, take);
-    end_ += take;
-    data += take;
-    size -= take;
-    if (end_ == kBufferSize) flushBuffer(site);
-  }
-}
-
 FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
-  if (mode_ != OpenMode::kOutput) fail(FileStatus::wrongMode(), site);
-  std::size_t length = record.size() < maxLength_ ? record.size() : maxLength_;
-  const char* text = record.data();
-  if (format_ != LineFormat::kKeepBlanks) {
-    length = withoutTrailingBlanks(text, length);
-  }
-  const bool compress = format_ == LineFormat::kText;
-  // LF, the line (never longer for its compression) and CR.
-  const std::size_t most = length + 2;
-  if (most <= kBufferSize) {
-    // The common case: the line is built right in the buffer.
-    if (kBufferSize - end_ < most) flushBuffer(site);
-    char* out = buffer_.get() + end_;
-    *out = '\n';
-    out += linesWritten_ ? 1 : 0;
-    char* packedEnd = compress ? compressBlanks(text, length, out) : nullptr;
-    if (packedEnd != nullptr) {
-      out = packedEnd;
-    } else {
-      std::memcpy(out, text, length);
-      out += length;
-    }
-    *out++ = '\r';
-    end_ = static_cast<std::size_t>(out - buffer_.get());
-  } else {
-    // A line longer than the buffer itself goes through it in pieces.
-    if (linesWritten_) put("\n", 1, site);
-    std::unique_ptr<char[]> packed;
-    char* packedEnd = nullptr;
-    if (compress) {
-      packed.reset(new (std::nothrow) char[length + kLineSlack]);
-      if (!packed) fail(FileStatus::noMemory(), site);
-      packedEnd = compressBlanks(text, length, packed.get());
-    }
-    if (packedEnd != nullptr) {
-      put(packed.get(), static_cast<std::size_t>(packedEnd - packed.get()),
-          site);
-    } else {
-      put(text, length, site);
-    }
-    put("\r", 1, site);
-  }
-  linesWritten_ = true;
-  status_ = FileStatus::ok();
-  return status_;
+  return writeLine(record, 0, site);
 }
 
 FileStatus LineFile::writeRecordPadded(std::string_view text,
                                        std::size_t paddedLength,
                                        CallSite site) {
-  if (format_ != LineFormat::kKeepBlanks || text.size() >= paddedLength) {
-    return writeRecord(text, site);
+  const std::size_t blanks =
+      format_ == LineFormat::kKeepBlanks && text.size() < paddedLength
+          ? paddedLength - text.size()
+          : 0;
+  return writeLine(text, blanks, site);
+}
+
+FileStatus LineFile::writeLine(std::string_view text, std::size_t blanksAfter,
+                               const CallSite& site) {
+  if (mode_ != OpenMode::kOutput) fail(FileStatus::wrongMode(), site);
+  std::size_t length = text.size() < maxLength_ ? text.size() : maxLength_;
+  if (blanksAfter > maxLength_ - length) blanksAfter = maxLength_ - length;
+  if (format_ != LineFormat::kKeepBlanks) {
+    length = withoutTrailingBlanks(text.data(), length);
   }
-  padded_.assign(text);
-  padded_.resize(paddedLength, ' ');
-  return writeRecord(padded_, site);
+  // LF, the line (never longer for its compression) and CR: at most the
+  // longest line and 2, which the buffer holds.
+  if (bufferSize_ - end_ < length + blanksAfter + 2) flushBuffer(site);
+  char* out = buffer_.get() + end_;
+  *out = '\n';
+  out += linesWritten_ ? 1 : 0;
+  char* packedEnd = format_ == LineFormat::kText
+                        ? compressBlanks(text.data(), length, out)
+                        : nullptr;
+  if (packedEnd != nullptr) {
+    out = packedEnd;
+  } else {
+    std::memcpy(out, text.data(), length);
+    out += length;
+    std::memset(out, ' ', blanksAfter);
+    out += blanksAfter;
+  }
+  *out++ = '\r';
+  end_ = static_cast<std::size_t>(out - buffer_.get());
+  linesWritten_ = true;
+  status_ = FileStatus::ok();
+  return status_;
 }
 
 FileStatus LineFile::closeInternal(const CallSite& site) {
   if (mode_ == OpenMode::kOutput) {
-    char z = kCtrlZ;
-    put(&z, 1, site);
+    if (end_ == bufferSize_) flushBuffer(site);
+    buffer_[end_++] = LineDecoder::kCtrlZ;
     flushBuffer(site);
   }
   int fd = fd_;
@@ -396,8 +283,8 @@ FileStatus LineFile::closeFile(CallSite site) {
   return closeInternal(site);
 }
 
-void LineFile::closeAtStop() {
-  if (isOpen()) closeInternal(run_.stopSite());
+void LineFile::closeAtStop(const CallSite& site) {
+  if (isOpen()) closeInternal(site);
 }
 
 }  // namespace zim

@@ -1,31 +1,28 @@
 // LineFile: a text file of lines, read forward or written once.
 //
-// Reading (formats t, n, u): bytes up to a CR or Ctrl-Z form the record; a
-// LF or FF right after the CR is consumed with it; a Ctrl-Z, or the end of
-// the bytes, ends the data. In format "t" a TAB becomes blanks up to the
-// next multiple of 8. Bytes beyond the record area are dropped. The record
-// area is filled with blanks after the record; only the part that the last
-// record dirtied is cleared, so a short line costs only its own length.
-// A line is taken from the read buffer straight into the area, 8 bytes at
-// a time, in one pass that stops at its first control character.
+// Reading (formats t, n, u) follows the rules of LineDecoder: the file is
+// read through a buffer and each buffer of bytes is handed to the decoder,
+// which fills the record area; a Ctrl-Z, or the end of the bytes, ends the
+// data, and every read after it gives "10" again.
 //
 // Writing: at most the maximum line length, trailing blanks removed
 // (formats t, n), blank compression with TABs (format t, lines without
 // quotes); the first line is ended by CR, every later one is preceded by
-// LF; closeFile adds one Ctrl-Z. Output goes through a buffer, so a full
-// disk may show at a later write or at the close. A line is built right in
-// the buffer, compressed and searched for quotes in the same pass, and
-// costs no system call of its own.
+// LF; closeFile adds one Ctrl-Z. Output goes through a buffer that holds
+// the longest line, so a full disk may show at a later write or at the
+// close. A line is built right in the buffer, compressed and searched for
+// quotes in the same pass, and costs no system call of its own.
 
 #ifndef COMMON_LINE_FILE_H_
 #define COMMON_LINE_FILE_H_
 
 #include <cstddef>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "common/file_control.h"
+#include "common/line_decoder.h"
 
 namespace zim {
 
@@ -37,6 +34,12 @@ class LineFile : public FileControl {
 
   // Input or Output; a failure is fatal.
   FileStatus openFile(OpenMode mode, CallSite site = CallSite::current());
+  // Opens for Output, but first refuses with status "91" a name that is
+  // the very file `input` has open for reading (the same path, or another
+  // path to the same file), before anything is truncated.
+  FileStatus openOutputDistinctFrom(const LineFile& input,
+                                    CallSite site = CallSite::current());
+
   // "00" with the record in the area, or "10" at the end of the data.
   FileStatus readNext(CallSite site = CallSite::current());
   // Writes `record` (cut to the maximum line length) as one line.
@@ -49,43 +52,38 @@ class LineFile : public FileControl {
                                CallSite site = CallSite::current());
   FileStatus closeFile(CallSite site = CallSite::current());
 
-  // The whole record area: the last record read, padded with blanks.
-  std::string_view area() const { return {area_.get(), areaSize_}; }
+  // The whole record area: the last record read, padded with blanks
+  // (empty before the first open).
+  std::string_view area() const {
+    return decoder_ ? decoder_->area() : std::string_view();
+  }
   // The characters that the last read stored.
-  std::string_view record() const { return {area_.get(), lastLength_}; }
-  std::size_t areaSize() const { return areaSize_; }
-  // The area length, or the shorter length of the name's option group.
-  std::size_t maxLength() const { return maxLength_; }
+  std::string_view record() const { return area().substr(0, lastLength_); }
 
-  // Opens for Output, but first refuses with status "91" a name that is
-  // the very file `input` has open for reading (the same path, or another
-  // path to the same file), before anything is truncated.
-  FileStatus openOutputDistinctFrom(const LineFile& input,
-                                    CallSite site = CallSite::current());
-
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
-  std::string padded_;  // writeRecordPadded's record in format "u"
-
   FileStatus open(OpenMode mode, const LineFile* distinctFrom,
                   const CallSite& site);
+  void allocate(const CallSite& site);
   bool fillBuffer(const CallSite& site);
   void flushBuffer(const CallSite& site);
-  void put(const char* data, std::size_t size, const CallSite& site);
+  FileStatus writeLine(std::string_view text, std::size_t blanksAfter,
+                       const CallSite& site);
   FileStatus closeInternal(const CallSite& site);
 
-  std::unique_ptr<char[]> area_;
   std::size_t areaSize_;
+  std::unique_ptr<char[]> area_;
+  std::optional<LineDecoder> decoder_;  // reads into area_
   std::size_t maxLength_;
-  std::size_t dirty_ = 0;  // area bytes past this one are blanks
+  std::size_t bufferSize_;
+  std::unique_ptr<char[]> buffer_;
 
   LineFormat format_ = LineFormat::kText;
   int fd_ = -1;
   FileInfo info_;
-  std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // input: next byte; output: unused
   std::size_t end_ = 0;    // input: bytes held; output: bytes pending
   bool atEnd_ = false;     // input: the data has ended (Ctrl-Z or EOF)

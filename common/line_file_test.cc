@@ -11,11 +11,13 @@
 
 #include "common/testing/expect_fatal.h"
 #include "common/testing/fault_platform.h"
+#include "common/testing/line_model.h"
 #include "common/testing/scratch_dir.h"
 
 namespace zim {
 namespace {
 
+using test::modelRead;
 using test::ScratchDir;
 
 constexpr char kProgram[] = "ZIMAREOR";
@@ -267,30 +269,6 @@ TEST_F(LineFileTest, RoundTripOfRandomRecords) {
     return total;
   }()) << "blank compression never happened";
   EXPECT_EQ(readAll(bytes, 2048), expected);
-}
-
-// The reading rules, byte by byte, as a model to compare with.
-Records modelRead(std::string_view bytes, std::size_t area, bool expandTabs) {
-  Records records;
-  std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] != '\x1A') {
-    std::string record;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') {
-      char c = bytes[i++];
-      if (c == '\t' && expandTabs) {
-        std::size_t next = std::min((record.size() / 8 + 1) * 8, area);
-        if (record.size() < next) record.append(next - record.size(), ' ');
-      } else if (record.size() < area) {
-        record += c;
-      }
-    }
-    if (i < bytes.size() && bytes[i] == '\r') {
-      ++i;
-      if (i < bytes.size() && (bytes[i] == '\n' || bytes[i] == '\f')) ++i;
-    }
-    records.push_back(record);
-  }
-  return records;
 }
 
 // The writing rules of format t, group by group, as a model.

@@ -1,6 +1,8 @@
 #include "common/platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,8 +108,6 @@ int PosixPlatform::fstat(int fd, FileInfo* info) {
   return 0;
 }
 
-bool PosixPlatform::isatty(int fd) { return ::isatty(fd) == 1; }
-
 std::optional<std::string> PosixPlatform::getenv(std::string_view name) {
   const char* value = ::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
@@ -123,5 +123,64 @@ std::uint64_t PosixPlatform::physicalMemory() {
 }
 
 void PosixPlatform::exit(int code) { ::_exit(code); }
+
+std::uint64_t PosixPlatform::resourceLimit(ResourceLimit limit) {
+  struct rlimit value {};
+  int resource = limit == ResourceLimit::kAddressSpace ? RLIMIT_AS : RLIMIT_DATA;
+  if (::getrlimit(resource, &value) != 0 || value.rlim_cur == RLIM_INFINITY) {
+    return kNoLimit;
+  }
+  return static_cast<std::uint64_t>(value.rlim_cur);
+}
+
+std::optional<std::string> PosixPlatform::readSmallFile(
+    const std::string& path) {
+  int fd = open(path, OpenIntent::kRead);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  long n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 && content.size() < 65536) {
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return content;
+}
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void* PosixPlatform::mapMemory(std::size_t size) {
+  // A mapping one huge page larger, cut down to its aligned part.
+  std::size_t mapped = size + kHugePage;
+  void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+  std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  std::size_t before = aligned - start;
+  if (before > 0) ::munmap(raw, before);
+  std::size_t after = mapped - before - size;
+  void* address = reinterpret_cast<void*>(aligned);
+  if (after > 0) ::munmap(static_cast<char*>(address) + size, after);
+  ::madvise(address, size, MADV_HUGEPAGE);
+  return address;
+}
+
+void* PosixPlatform::remapMemory(void* address, std::size_t oldSize,
+                                 std::size_t size) {
+  void* moved = ::mremap(address, oldSize, size, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  if (size > oldSize) ::madvise(moved, size, MADV_HUGEPAGE);
+  return moved;
+}
+
+void PosixPlatform::unmapMemory(void* address, std::size_t size) {
+  ::munmap(address, size);
+}
 
 }  // namespace zim

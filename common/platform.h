@@ -40,6 +40,10 @@ enum class OpenIntent {
   kReadWrite,        // an existing file, read and write
 };
 
+// The resource limits that bound a process's memory.
+enum class ResourceLimit { kAddressSpace, kData };
+inline constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -55,11 +59,27 @@ class Platform {
   virtual int unlink(const std::string& path) = 0;
   virtual int stat(const std::string& path, FileInfo* info) = 0;
   virtual int fstat(int fd, FileInfo* info) = 0;
-  virtual bool isatty(int fd) = 0;
   virtual std::optional<std::string> getenv(std::string_view name) = 0;
   // Physical memory of the machine in bytes, 0 when unknown.
   virtual std::uint64_t physicalMemory() = 0;
   [[noreturn]] virtual void exit(int code) = 0;
+
+  // Memory: the limits a process runs under, the small files in which the
+  // system tells what it holds, and anonymous mappings for large tables.
+  // The soft limit of `limit` in bytes; kNoLimit when there is none.
+  virtual std::uint64_t resourceLimit(ResourceLimit limit) = 0;
+  // The whole content of a small file such as /proc/self/status; nullopt
+  // when it cannot be read.
+  virtual std::optional<std::string> readSmallFile(const std::string& path) = 0;
+  // `size` bytes of zeroed private memory, aligned to 2 MiB and advised
+  // for huge pages before its first touch; nullptr when it cannot be had.
+  virtual void* mapMemory(std::size_t size) = 0;
+  // A mapping of mapMemory grown or shrunk to `size` bytes, perhaps at
+  // another address, its bytes kept; nullptr (the old one kept) when the
+  // memory cannot be had.
+  virtual void* remapMemory(void* address, std::size_t oldSize,
+                            std::size_t size) = 0;
+  virtual void unmapMemory(void* address, std::size_t size) = 0;
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -76,10 +96,15 @@ class PosixPlatform : public Platform {
   int unlink(const std::string& path) override;
   int stat(const std::string& path, FileInfo* info) override;
   int fstat(int fd, FileInfo* info) override;
-  bool isatty(int fd) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
   [[noreturn]] void exit(int code) override;
+  std::uint64_t resourceLimit(ResourceLimit limit) override;
+  std::optional<std::string> readSmallFile(const std::string& path) override;
+  void* mapMemory(std::size_t size) override;
+  void* remapMemory(void* address, std::size_t oldSize,
+                    std::size_t size) override;
+  void unmapMemory(void* address, std::size_t size) override;
 };
 
 // Standard stream descriptors.

@@ -28,7 +28,7 @@ std::uint16_t callSiteCode(const CallSite& site) {
 Run::Run(Platform& platform, std::string_view programName)
     : platform_(platform), console_(platform), programName_(programName) {}
 
-void Run::fileOpened(FileControl* file) {
+void Run::fileOpened(FileControl* file, const CallSite& site) {
   for (auto& slot : open_) {
     if (slot == file) return;
   }
@@ -38,6 +38,7 @@ void Run::fileOpened(FileControl* file) {
       return;
     }
   }
+  abortRun(file->fatalMessage(FileStatus::denied()), site);
 }
 
 void Run::fileClosed(FileControl* file) {
@@ -47,14 +48,13 @@ void Run::fileClosed(FileControl* file) {
 }
 
 void Run::stopRun(CallSite site) {
-  stopSite_ = site;
   // Each file leaves the table before it is closed, so a close that fails
   // (and ends the run again through abortRun) closes only the files left.
   for (auto& slot : open_) {
     if (slot != nullptr) {
       FileControl* file = slot;
       slot = nullptr;
-      file->closeAtStop();
+      file->closeAtStop(site);
     }
   }
   platform_.exit(returnCode_ & 0xFF);
@@ -78,15 +78,8 @@ std::string Run::fatalReport(std::string_view message,
 }
 
 void Run::abortRun(std::string_view message, const CallSite& site) {
-  std::string report = fatalReport(message, site);
-  const char* data = report.data();
-  std::size_t size = report.size();
-  while (size > 0) {
-    long n = platform_.write(kStderr, data, size);
-    if (n <= 0) break;  // a failing standard error is ignored
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  // A failing standard error is ignored: the exit code still tells.
+  writeWhole(platform_, kStderr, fatalReport(message, site));
   returnCode_ = 99;
   stopRun(site);
 }

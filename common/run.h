@@ -38,7 +38,6 @@ class Run {
 
   Platform& platform() { return platform_; }
   Console& console() { return console_; }
-  std::string_view programName() const { return programName_; }
 
   std::uint16_t returnCode() const { return returnCode_; }
   void setReturnCode(std::uint16_t code) { returnCode_ = code; }
@@ -47,29 +46,28 @@ class Run {
   // that fails to close here ends the run with the fatal report located
   // at `site`, the call of stopRun.
   [[noreturn]] void stopRun(CallSite site = CallSite::current());
-  // Where the run is ending: the site that closeAtStop reports a failure at.
-  const CallSite& stopSite() const { return stopSite_; }
 
   // Fatal end: the report with `message`, located at `site`; exit code 99.
   [[noreturn]] void abortRun(std::string_view message, const CallSite& site);
 
   // The files that stopRun closes. A FileControl registers itself when it
-  // opens and leaves when it closes.
-  void fileOpened(FileControl* file);
+  // opens and leaves when it closes. The run holds at most kMaxOpenFiles:
+  // one more ends the run at `site` with status 91 (too many open files)
+  // on that file.
+  void fileOpened(FileControl* file, const CallSite& site);
   void fileClosed(FileControl* file);
 
   // The bytes of the fatal report for `message` at `site`.
   std::string fatalReport(std::string_view message,
                           const CallSite& site) const;
 
- private:
   static constexpr int kMaxOpenFiles = 16;
 
+ private:
   Platform& platform_;
   Console console_;
   std::string programName_;
   std::uint16_t returnCode_ = 0;
-  CallSite stopSite_ = CallSite::current();
   std::array<FileControl*, kMaxOpenFiles> open_{};
 };
 

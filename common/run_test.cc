@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/keyed_file.h"
 #include "common/line_file.h"
@@ -29,9 +31,45 @@ TEST_F(RunDeathTest, FatalReportBytes) {
                         "Error detected at offset ") +
                 hex + " in segment 00 of program ZIMREEXE\r\n");
   EXPECT_FATAL(run_.abortRun("ANY MESSAGE", CallSite::current()), "ZIMREEXE", "ANY MESSAGE");
-  // Standard error that cannot be written does not change the end.
-  platform_.limitWrites(1);
+}
+
+// Standard error that takes a byte at a time, and is interrupted on the
+// way, still gets the whole report; one that cannot be written at all
+// does not change the end.
+TEST_F(RunDeathTest, FatalReportThroughShortAndInterruptedWrites) {
+  platform_.limitStreamWrites(1);
+  platform_.failCall(Call::kWriteStderr, EINTR, 5, false);
   EXPECT_FATAL(run_.abortRun("SHORT WRITES", CallSite::current()), "ZIMREEXE", "SHORT WRITES");
+  platform_.clearFaults();
+  platform_.failCall(Call::kWriteStderr, EIO);
+  EXPECT_EXIT(run_.abortRun("LOST", CallSite::current()),
+              ::testing::ExitedWithCode(99), "^$");
+}
+
+// A run holds a bounded number of open files: the one past the bound is a
+// fatal status on that file, at its open, not a file stopRun forgets.
+TEST_F(RunDeathTest, OneFileMoreThanTheRunHoldsIsFatal) {
+  std::vector<std::string> names;
+  for (int i = 0; i < Run::kMaxOpenFiles; ++i) {
+    names.push_back("K" + std::to_string(i));
+  }
+  std::vector<std::unique_ptr<KeyedFile>> files;
+  for (const std::string& name : names) {
+    files.push_back(
+        std::make_unique<KeyedFile>(run_, Binding::literal(name), 10, 0, 8));
+    files.back()->openFile(OpenMode::kOutput);
+  }
+  KeyedFile extra(run_, Binding::literal("EXTRA.KEY"), 10, 0, 8);
+  const CallSite site = CallSite::current();
+  EXPECT_EXIT(extra.openFile(OpenMode::kOutput, site),
+              ::testing::ExitedWithCode(99),
+              test::exactly(test::fatalReportFor(
+                  "ZIMREEXE", "BQ: File status 91 on EXTRA.KEY", site)));
+  // The bound itself is held.
+  files.pop_back();
+  KeyedFile last(run_, Binding::literal("LAST"), 10, 0, 8);
+  last.openFile(OpenMode::kOutput);
+  EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(0), "^$");
 }
 
 // The code is fixed for a call site and tells different sites apart.

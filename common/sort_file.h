@@ -7,42 +7,47 @@
 // Calling order: startSort; releaseRecord per record; endInputPhase;
 // returnRecord until "10" (or fewer); endSort. A call out of that order
 // ends the run with status "95". Records are held in memory while they fit
-// the memory budget and otherwise go through the work file, created in the
-// current directory under the SortFile's literal name only when the first
-// run is written, and deleted by endSort and before the report of any sort
-// failure. The sort never holds more than its budget.
+// the memory budget (SortBudget) and otherwise go through the work file,
+// created in the current directory under the SortFile's literal name only
+// when the first run is written, and deleted by endSort and before the
+// report of any sort failure. The sort never holds more than its budget.
 //
 // Every failure ends the run with the fatal report and exit code 99:
 // "BQ: Out of memory in SORT/MERGE", "BQ: SORT/MERGE capacity exceeded",
 // "Error status " + status + " creating SORT/MERGE file",
-// "BQ: Error writing SORT/MERGE file".
+// "BQ: Error writing SORT/MERGE file", and the file status of a work file
+// that cannot be read back whole.
 
 #ifndef COMMON_SORT_FILE_H_
 #define COMMON_SORT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "common/file_control.h"
-#include "common/sort_key.h"
+#include "common/sort_buffer.h"
+#include "common/sort_engine.h"
 
 namespace zim {
-
-class SortEngine;
 
 class SortFile : public FileControl {
  public:
   // `workName` is the literal name of the work file; records are
-  // `minLength` to `maxLength` bytes.
+  // `minLength` to `maxLength` bytes. A ZIMSORT_MEMORY that is not a size
+  // (see SortBudget) ends the run here.
   SortFile(Run& run, std::string_view workName, std::size_t minLength,
-           std::size_t maxLength);
-  ~SortFile() override;
+           std::size_t maxLength, CallSite site = CallSite::current());
 
   // The record area: releaseRecord takes from it, returnRecord fills it.
-  char* area() { return area_.get(); }
-  std::string_view record() const { return {area_.get(), lastLength_}; }
+  char* area() { return area_.data(); }
+  std::string_view record() const { return {area_.data(), lastLength_}; }
+
+  // Ends the run with the fatal report "BQ: File status 94 on
+  // ZIMSORT_MEMORY=" + the value when the setting is not a size; a program
+  // that sorts late calls it at its start, so that such a run does nothing.
+  static void checkMemorySetting(Run& run, CallSite site = CallSite::current());
 
   void startSort(std::size_t keyOffset, std::size_t keyLength,
                  CallSite site = CallSite::current());
@@ -54,24 +59,17 @@ class SortFile : public FileControl {
   FileStatus returnRecord(CallSite site = CallSite::current());
   void endSort(CallSite site = CallSite::current());
 
-  // The memory budget of a sort: ZIMSORT_MEMORY (bytes, with an optional
-  // K, M or G suffix) when it is well formed, else a quarter of the
-  // machine's physical memory.
-  static std::size_t memoryBudget(Platform& platform);
   // The least budget with which a sort of records up to `maxLength` bytes
-  // can start: its control data, one work-file buffer and three merge
-  // buffers.
-  static std::size_t minimumBudget(std::size_t maxLength);
+  // can start.
+  static std::size_t minimumBudget(std::size_t maxLength) {
+    return SortEngine::minimumBudget(maxLength);
+  }
 
-  // What the last sort did: the runs it wrote to the work file and the
-  // merges it needed before the final one.
-  struct Statistics {
-    std::size_t runs = 0;
-    std::size_t merges = 0;
-  };
+  // What the last sort did.
+  using Statistics = SortStatistics;
   Statistics statistics() const { return statistics_; }
 
-  void closeAtStop() override;
+  void closeAtStop(const CallSite& site) override;
 
  private:
   enum class State { kIdle, kInput, kOutput };
@@ -79,21 +77,16 @@ class SortFile : public FileControl {
   [[noreturn]] void failSort(std::string_view message, const CallSite& site);
   [[noreturn]] void failError(SortError error, const CallSite& site);
   void requireState(State state, const CallSite& site);
-  void spill(const CallSite& site);
-  void mergeDown(const CallSite& site);
-  // Copies a returned record into the area, then fillReturned.
-  void deliver(const char* record, std::uint16_t length, const CallSite& site);
-  // The returned record of `length` bytes is in the area: fills it to the
-  // minimum length and sets lastLength and the status.
-  void fillReturned(std::uint16_t length, const CallSite& site);
+  // The budget of this run; a malformed setting ends the run.
+  static SortBudget readBudget(Run& run, const CallSite& site);
 
   std::string_view workName_;
   std::size_t minLength_;
   std::size_t maxLength_;
-  std::unique_ptr<char[]> area_;
+  SortBuffer area_;
   State state_ = State::kIdle;
   Statistics statistics_;
-  std::unique_ptr<SortEngine> engine_;
+  std::optional<SortEngine> engine_;
 };
 
 }  // namespace zim

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/expect_fatal.h"
 #include "common/testing/fault_platform.h"
+#include "common/testing/scratch_dir.h"
 
 namespace zim {
 namespace {
@@ -23,33 +25,7 @@ constexpr char kWorkName[] = "ZIMREORG.TMP";
 
 // Every test runs in an empty directory of its own, since the work file
 // is created in the current directory.
-class SortFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    std::string pattern =
-        (fs::temp_directory_path() / "sort_file_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_)) {
-      found.push_back(e.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  fs::path home_;
-  fs::path dir_;
-};
+using SortFileTest = test::ScratchDir;
 
 void release(SortFile& sort, std::string_view record) {
   std::memcpy(sort.area(), record.data(), record.size());
@@ -345,48 +321,21 @@ TEST_F(SortFileTest, ReplacesFileOrLinkOfTheWorkName) {
     if (!link) left.insert(left.begin(), "link");
     EXPECT_EQ(names(), left);
   }
-  std::ifstream in("target");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "keep me");
-}
-
-TEST(SortMemoryBudgetTest, EnvironmentOverridesQuarterOfPhysicalMemory) {
-  struct Case {
-    const char* value;  // nullptr: not set
-    std::size_t budget;
-  };
-  const std::size_t quarter = std::size_t{1} << 30;
-  const Case cases[] = {
-      {nullptr, quarter},       {"123456", 123456},
-      {"64K", 64u << 10},       {"3M", 3u << 20},
-      {"2G", std::size_t{2} << 30}, {"5m", 5u << 20},
-      {"", quarter},            {"12X", quarter},
-      {"K", quarter},           {" 12", quarter},
-      {"12 ", quarter},         {"1MB", quarter},
-      {"-5", quarter},          {"99999999999999999999999", quarter},
-      {"99999999999999G", quarter},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
-    FaultPlatform platform;
-    platform.setPhysicalMemory(std::uint64_t{4} << 30);
-    if (c.value != nullptr) platform.setEnv("ZIMSORT_MEMORY", c.value);
-    EXPECT_EQ(SortFile::memoryBudget(platform), c.budget);
-  }
-}
-
-// The fatal report exactly as standard error shows it, as a regular
-// expression that matches nothing else.
-std::string exactly(const std::string& text) {
-  std::string pattern = "^";
-  for (char ch : text) {
-    if (std::strchr(".[]{}()\\*+?^$|", ch) != nullptr) pattern += '\\';
-    pattern += ch;
-  }
-  return pattern + "$";
+  EXPECT_EQ(test::readBytes("target"), "keep me");
 }
 
 using SortFileDeathTest = SortFileTest;
+
+// The call site every death test below makes its calls from, so that the
+// fatal report, offset included, is known byte for byte.
+constexpr CallSite kSite = CallSite::current("sort_file_test.cc", 1000);
+
+// The fatal report of `message` at kSite as standard error shows it.
+std::string reportAtSite(const char* program, const char* message) {
+  return std::string("\r\n\n") + message +
+         "\r\nError detected at offset 60C9 in segment 00 of program " +
+         program + "\r\n";
+}
 
 // Sorts `count` records of `length` bytes (keys from the record number)
 // into a sort of the given budget; `site` is where each call is made.
@@ -410,7 +359,7 @@ TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
     long writeLimit;
     std::size_t count;
     std::size_t length;
-    std::string message;
+    const char* message;
   };
   const Case cases[] = {
       {"budget too small", "1K", Call::kStat, 0, 0, 1, 40,
@@ -432,7 +381,7 @@ TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
     if (c.writeLimit != 0) platform.limitWrites(c.writeLimit);
     zim::Run run(platform, "ZIMREEXE");
     SortFile sort(run, kWorkName, 0, 8000);
-    CallSite site = CallSite::current();
+    const CallSite& site = kSite;
     EXPECT_EXIT(
         {
           sort.startSort(0, 10, site);
@@ -440,7 +389,7 @@ TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
           sort.endInputPhase(site);
         },
         ::testing::ExitedWithCode(99),
-        exactly(run.fatalReport(c.message, site)));
+        test::exactly(reportAtSite("ZIMREEXE", c.message)));
     EXPECT_TRUE(names().empty());
   }
 }
@@ -450,10 +399,10 @@ TEST_F(SortFileDeathTest, TinyPhysicalMemoryIsOutOfMemory) {
   platform.setPhysicalMemory(64 << 10);
   zim::Run run(platform, "ZIMPPATH");
   SortFile sort(run, kWorkName, 20, 20);
-  CallSite site = CallSite::current();
+  const CallSite& site = kSite;
   EXPECT_EXIT(sort.startSort(0, 20, site), ::testing::ExitedWithCode(99),
-              exactly(run.fatalReport("BQ: Out of memory in SORT/MERGE",
-                                      site)));
+              test::exactly(
+                  reportAtSite("ZIMPPATH", "BQ: Out of memory in SORT/MERGE")));
 }
 
 TEST_F(SortFileDeathTest, DirectoryInPlaceOfWorkFile) {
@@ -463,11 +412,10 @@ TEST_F(SortFileDeathTest, DirectoryInPlaceOfWorkFile) {
   zim::Run run(platform, "ZIMXREXE");
   SortFile sort(run, kWorkName, 21, 21);
   sort.startSort(0, 21);
-  CallSite site = CallSite::current();
-  EXPECT_EXIT(releaseMany(sort, 20000, 21, site),
-              ::testing::ExitedWithCode(99),
-              exactly(run.fatalReport(
-                  "Error status 97 creating SORT/MERGE file", site)));
+  const CallSite& site = kSite;
+  EXPECT_EXIT(releaseMany(sort, 20000, 21, site), ::testing::ExitedWithCode(99),
+              test::exactly(reportAtSite(
+                  "ZIMXREXE", "Error status 97 creating SORT/MERGE file")));
   EXPECT_TRUE(fs::is_directory(kWorkName));
 }
 
@@ -478,11 +426,11 @@ TEST_F(SortFileDeathTest, ReadErrorOfTheWorkFileIsFatal) {
   zim::Run run(platform, "ZIMXREXE");
   SortFile sort(run, kWorkName, 21, 21);
   sort.startSort(0, 21);
-  CallSite site = CallSite::current();
+  const CallSite& site = kSite;
   releaseMany(sort, 20000, 21, site);
   EXPECT_EXIT(sort.endInputPhase(site), ::testing::ExitedWithCode(99),
-              exactly(run.fatalReport("BQ: File status 97 on ZIMREORG.TMP",
-                                      site)));
+              test::exactly(reportAtSite(
+                  "ZIMXREXE", "BQ: File status 97 on ZIMREORG.TMP")));
   EXPECT_TRUE(names().empty());
 }
 
@@ -490,14 +438,14 @@ TEST_F(SortFileDeathTest, CallOutOfOrderIsWrongMode) {
   FaultPlatform platform;
   zim::Run run(platform, "ZIMPPATH");
   SortFile sort(run, kWorkName, 20, 20);
-  CallSite site = CallSite::current();
+  const CallSite& site = kSite;
   EXPECT_EXIT(sort.returnRecord(site), ::testing::ExitedWithCode(99),
-              exactly(run.fatalReport(
-                  "BQ: File status 95 on <UNOPENED-FILE>", site)));
+              test::exactly(reportAtSite(
+                  "ZIMPPATH", "BQ: File status 95 on <UNOPENED-FILE>")));
   sort.startSort(0, 20);
   EXPECT_EXIT(sort.releaseRecord(21, site), ::testing::ExitedWithCode(99),
-              exactly(run.fatalReport(
-                  "BQ: File status 95 on <UNOPENED-FILE>", site)));
+              test::exactly(reportAtSite(
+                  "ZIMPPATH", "BQ: File status 95 on <UNOPENED-FILE>")));
 }
 
 }  // namespace

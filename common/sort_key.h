@@ -18,7 +18,7 @@
 
 namespace zim {
 
-enum class SortError { kNone, kNoMemory, kCapacity, kWrite, kRead };
+enum class SortError { kNone, kNoMemory, kCapacity, kCreate, kWrite, kRead };
 
 struct KeyPrefix {
   std::uint64_t high = 0;

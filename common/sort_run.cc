@@ -8,19 +8,20 @@ SortError RunWriter::add(const char* record, std::uint16_t length) {
   if (used_ + 2 + length > file_.blockSize()) {
     if (SortError e = flush(); e != SortError::kNone) return e;
   }
-  std::memcpy(buffer_ + used_, &length, 2);
-  std::memcpy(buffer_ + used_ + 2, record, length);
+  char* at = buffer_.data() + used_;
+  std::memcpy(at, &length, 2);
+  std::memcpy(at + 2, record, length);
   used_ += 2 + std::size_t{length};
   return SortError::kNone;
 }
 
 SortError RunWriter::flush() {
   std::uint32_t used = static_cast<std::uint32_t>(used_);
-  std::memcpy(buffer_, &used, kHeader);
+  std::memcpy(buffer_.data(), &used, kHeader);
   // The unused tail is cleared so that no stale bytes reach the disk.
-  std::memset(buffer_ + used_, 0, file_.blockSize() - used_);
+  std::memset(buffer_.data() + used_, 0, file_.blockSize() - used_);
   std::uint16_t block;
-  if (SortError e = file_.writeBlock(buffer_, &block); e != SortError::kNone) {
+  if (SortError e = file_.writeBlock(buffer_.data(), &block); e != SortError::kNone) {
     return e;
   }
   if (run_.first == SortWorkFile::kNoBlock) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/sort_buffer.h"
 #include "common/sort_key.h"
 #include "common/sort_work_file.h"
 
@@ -27,8 +28,10 @@ class RunWriter {
  public:
   static constexpr std::size_t kHeader = 4;
 
-  RunWriter(SortWorkFile& file, char* buffer)
-      : file_(file), buffer_(buffer) {}
+  explicit RunWriter(SortWorkFile& file) : file_(file) {}
+
+  // Takes the block buffer; false when the memory cannot be had.
+  bool reserve() { return buffer_.resize(file_.blockSize()); }
 
   SortError add(const char* record, std::uint16_t length);
   // Writes the last block; `run` gets the chain of the records added since
@@ -39,7 +42,7 @@ class RunWriter {
   SortError flush();
 
   SortWorkFile& file_;
-  char* buffer_;
+  SortBuffer buffer_;
   std::size_t used_ = kHeader;
   SortRun run_;
 };

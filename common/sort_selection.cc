@@ -1,7 +1,6 @@
 #include "common/sort_selection.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/sort_heap.h"
@@ -18,13 +17,13 @@ SortError RunFormer::start(std::size_t memory, std::size_t maxLength) {
   // Arena offsets are 32 bits.
   arenaSize = std::min<std::size_t>(arenaSize, std::size_t{1} << 31);
   if (arenaSize / 2 < maxLength) return SortError::kNoMemory;
-  heap_ = static_cast<HeapEntry*>(std::malloc(capacity * sizeof(HeapEntry)));
-  arena_ = static_cast<char*>(std::malloc(arenaSize));
-  lastRecord_ = static_cast<char*>(std::malloc(key_.span()));
-  if (heap_ == nullptr || arena_ == nullptr || lastRecord_ == nullptr) {
+  if (!heapBuffer_.resize(capacity * sizeof(HeapEntry)) ||
+      !arenaBuffer_.resize(arenaSize) || !lastRecord_.resize(key_.span())) {
     release();
     return SortError::kNoMemory;
   }
+  heap_ = heapBuffer_.as<HeapEntry>();
+  arena_ = arenaBuffer_.data();
   capacity_ = capacity;
   arenaSize_ = arenaSize;
   count_ = 0;
@@ -36,12 +35,11 @@ SortError RunFormer::start(std::size_t memory, std::size_t maxLength) {
 }
 
 void RunFormer::release() {
-  std::free(heap_);
-  std::free(arena_);
-  std::free(lastRecord_);
+  heapBuffer_.release();
+  arenaBuffer_.release();
+  lastRecord_.release();
   heap_ = nullptr;
   arena_ = nullptr;
-  lastRecord_ = nullptr;
   count_ = capacity_ = 0;
 }
 
@@ -84,7 +82,7 @@ SortError RunFormer::writeSmallest() {
     return e;
   }
   lastPrefix_ = top.prefix;
-  if (key_.hasRest()) std::memcpy(lastRecord_, record, key_.span());
+  if (key_.hasRest()) std::memcpy(lastRecord_.data(), record, key_.span());
   written_ = true;
   waiting_ -= length;
   heap_[0] = heap_[--count_];
@@ -124,7 +122,7 @@ SortError RunFormer::add(const char* record, std::uint16_t length,
                   static_cast<std::uint32_t>(end_), run_};
   if (written_) {
     int c = comparePrefix(entry.prefix, lastPrefix_);
-    if (c == 0) c = key_.compareRest(stored, lastRecord_);
+    if (c == 0) c = key_.compareRest(stored, lastRecord_.data());
     if (c < 0) entry.run = run_ + 1;
   }
   end_ += length;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/sort_buffer.h"
 #include "common/sort_key.h"
 #include "common/sort_run.h"
 
@@ -35,7 +36,6 @@ class RunFormer {
 
   RunFormer(const SortKey& key, RunWriter& writer, RunSink& sink)
       : key_(key), writer_(writer), sink_(sink) {}
-  ~RunFormer() { release(); }
   RunFormer(const RunFormer&) = delete;
   RunFormer& operator=(const RunFormer&) = delete;
 
@@ -65,9 +65,11 @@ class RunFormer {
   SortKey key_;
   RunWriter& writer_;
   RunSink& sink_;
+  SortBuffer heapBuffer_;
   HeapEntry* heap_ = nullptr;
   std::size_t count_ = 0;
   std::size_t capacity_ = 0;
+  SortBuffer arenaBuffer_;
   char* arena_ = nullptr;
   std::size_t arenaSize_ = 0;
   std::size_t end_ = 0;
@@ -75,7 +77,7 @@ class RunFormer {
   std::uint32_t run_ = 0;    // the run being written
   bool written_ = false;     // a record of run_ has gone out
   KeyPrefix lastPrefix_;     // the key of the last record written
-  char* lastRecord_ = nullptr;
+  SortBuffer lastRecord_;
 };
 
 }  // namespace zim

@@ -54,7 +54,6 @@ SortError SortWorkFile::writeBlock(const char* data, std::uint16_t* block) {
     free_[freeCount_++] = index;
     return SortError::kWrite;
   }
-  ++inUse_;
   next_[index] = kNoBlock;
   *block = index;
   return SortError::kNone;
@@ -71,7 +70,6 @@ SortError SortWorkFile::readBlock(std::uint16_t block, char* data) {
     return SortError::kRead;
   }
   free_[freeCount_++] = block;
-  --inUse_;
   return SortError::kNone;
 }
 

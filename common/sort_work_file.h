@@ -36,8 +36,6 @@ class SortWorkFile {
   SortWorkFile& operator=(const SortWorkFile&) = delete;
 
   std::size_t blockSize() const { return blockSize_; }
-  bool isCreated() const { return fd_ >= 0; }
-  std::uint32_t blocksInUse() const { return inUse_; }
 
   // "00", or the status of the removal or creation that failed.
   FileStatus create(const std::string& path);
@@ -64,7 +62,6 @@ class SortWorkFile {
   std::size_t blockSize_;
   std::string path_;
   int fd_ = -1;
-  std::uint32_t inUse_ = 0;
   std::uint32_t highWater_ = 0;  // blocks ever handed out
   std::uint32_t freeCount_ = 0;
   FileStatus readStatus_;

@@ -1,5 +1,5 @@
 // ItemEntry: the record that the data-item reorganizer hands to its sort
-// and takes back. One configuration line travels as
+// and takes back, a GroupedLine of one configuration line:
 //
 //   characters  1 to  4  textLength  decimal, the line's length less 8
 //                                    (0 for a line shorter than 8)
@@ -19,40 +19,33 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/grouped_line.h"
+#include "common/name.h"
+#include "common/suite.h"
+
 namespace zim::datareorg {
 
 // The record areas of the configuration input and output.
-inline constexpr std::size_t kRecordArea = 2048;
-
-inline constexpr std::size_t kTextLengthOffset = 0;
-inline constexpr int kTextLengthWidth = 4;
-inline constexpr std::size_t kGroupKeyOffset = 4;
-inline constexpr std::size_t kGroupKeyLength = 8;
-inline constexpr std::size_t kRecordNoOffset = 12;
-inline constexpr int kRecordNoWidth = 7;
-inline constexpr std::size_t kTextOffset = 19;
+inline constexpr std::size_t kRecordArea = suite::kReorganizerArea;
 
 // The text of an entry is never shorter than the tag.
-inline constexpr std::size_t kMinText = 8;
-
-// The sort key: groupKey; the sort's stable order does the rest.
-inline constexpr std::size_t kSortKeyOffset = kGroupKeyOffset;
-inline constexpr std::size_t kSortKeyLength = kGroupKeyLength;
+using ItemEntry = GroupedLine<Name::kLength, 7, 8>;
 
 // The lengths the sort is declared for.
 inline constexpr std::size_t kEntryMinLength = 28;
-inline constexpr std::size_t kEntryMaxLength = 2075;
+inline constexpr std::size_t kEntryMaxLength = suite::kLongestSortRecord;
+static_assert(kEntryMinLength == ItemEntry::kTextOffset + ItemEntry::kMinText + 1);
+static_assert(kEntryMaxLength ==
+              ItemEntry::kTextOffset + ItemEntry::kMinText + kRecordArea);
 
 // Group keys: the leading records keep 8 blanks; a data item's records
 // take its name; the PRO part sorts after every capitalized name.
-inline constexpr std::string_view kLeadingKey = "        ";
-inline constexpr std::string_view kProPartKey = "ZZZZZZZZ";
+inline constexpr Name kLeadingKey = suite::kBlankName;
+inline constexpr Name kProPartKey{"ZZZZZZZZ"};
 
-// What stands in place of the record before a data item that is moved.
-inline constexpr std::string_view kAddItemAnswer = "ADDADI? yes";
-
-// The work file of the sort.
-inline constexpr std::string_view kWorkFile = "ZIMREORG.TMP";
+// The answer that stands in place of the record before a data item that
+// is moved, after the tag "ADDADI? ".
+inline constexpr std::string_view kAddItemAnswer = "yes";
 
 }  // namespace zim::datareorg
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ItemGrouping: what the data-item reorganizer decides for a line once it
 // has seen the line after it. An "ENTDIN: " line starts that data item's
 // group and, once the PRO part has begun (a PRO header or an "ENTODN: "
@@ -10,42 +11,37 @@
 #define DATAREORG_ITEM_GROUPING_H_
 
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
 #include "common/config_record.h"
+#include "common/name.h"
 #include "datareorg/item_entry.h"
 
 namespace zim::datareorg {
 
 class ItemGrouping {
  public:
-  ItemGrouping() {
-    std::memcpy(groupKey_, kLeadingKey.data(), kGroupKeyLength);
-  }
-
   // Looks at `next`, the line after the held one. True when the held line
   // becomes "ADDADI? yes".
   bool next(const ConfigRecord& next) {
     if (next.hasTag(tag::kDataItem)) {
       ++itemCount_;
-      std::memcpy(groupKey_, next.name().data(), kGroupKeyLength);
+      groupKey_ = Name(next.name());
       return proPartSeen_;
     }
     if (next.hasTag(tag::kProHeader) || next.hasTag(tag::kItemUse)) {
       proPartSeen_ = true;
-      std::memcpy(groupKey_, kProPartKey.data(), kGroupKeyLength);
+      groupKey_ = kProPartKey;
     }
     return false;
   }
 
   // The group key in force for the held line.
-  std::string_view groupKey() const { return {groupKey_, kGroupKeyLength}; }
+  const Name& groupKey() const { return groupKey_; }
   // The "ENTDIN: " lines looked at so far.
   std::uint32_t itemCount() const { return itemCount_; }
 
  private:
-  char groupKey_[kGroupKeyLength];
+  Name groupKey_ = kLeadingKey;
   bool proPartSeen_ = false;
   std::uint32_t itemCount_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "common/line_file.h"
 #include "common/run.h"
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "datareorg/item_entry.h"
 #include "datareorg/release_items.h"
 #include "datareorg/write_items.h"
@@ -17,10 +18,12 @@
 namespace zim::datareorg {
 
 void runZimreexe(Platform& platform) {
-  Run run(platform, "ZIMREEXE");
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kRecordArea);
-  LineFile output(run, Binding::environment("UT-S-DDOUT"), kRecordArea);
-  SortFile sort(run, kWorkFile, kEntryMinLength, kEntryMaxLength);
+  Run run(platform, suite::kZimreexe.view());
+  LineFile input(run, Binding::environment(suite::kInputVariable),
+                 kRecordArea);
+  LineFile output(run, Binding::environment(suite::kOutputVariable),
+                  kRecordArea);
+  SortFile sort(run, suite::kSortWorkFile, kEntryMinLength, kEntryMaxLength);
 
   input.openFile(OpenMode::kInput);
   // The output is created before anything is read. A name that leads to
@@ -28,7 +31,7 @@ void runZimreexe(Platform& platform) {
   // would empty the configuration it is about to read.
   output.openOutputDistinctFrom(input);
 
-  sort.startSort(kSortKeyOffset, kSortKeyLength);
+  sort.startSort(ItemEntry::kGroupOffset, ItemEntry::kGroupWidth);
   std::uint32_t itemCount = releaseItems(input, sort);
   sort.endInputPhase();
   writeItems(sort, output);

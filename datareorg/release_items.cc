@@ -1,6 +1,5 @@
 #include "datareorg/release_items.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -19,12 +18,15 @@ namespace {
 class HeldRecord {
  public:
   void take(const LineFile& input) {
-    length_ = std::max<std::size_t>(input.lastLength(), kMinText);
-    std::memcpy(text_, input.area().data(), length_);
-  }
-  void replace(std::string_view text) {
+    std::string_view text = ItemEntry::textOf(input.area(), input.lastLength());
     std::memcpy(text_, text.data(), text.size());
     length_ = text.size();
+  }
+  // The record becomes `tagLiteral` followed by `value`.
+  void replace(std::string_view tagLiteral, std::string_view value) {
+    std::memcpy(text_, tagLiteral.data(), tagLiteral.size());
+    std::memcpy(text_ + tagLiteral.size(), value.data(), value.size());
+    length_ = tagLiteral.size() + value.size();
   }
   std::string_view text() const { return {text_, length_}; }
 
@@ -33,17 +35,10 @@ class HeldRecord {
   std::size_t length_ = 0;
 };
 
-void release(const HeldRecord& held, std::string_view groupKey,
+void release(const HeldRecord& held, const Name& groupKey,
              const DecimalField& recordNo, SortFile& sort) {
-  std::string_view text = held.text();
-  char* entry = sort.area();
-  putDigits(text.size() - kMinText, kTextLengthWidth,
-            entry + kTextLengthOffset);
-  std::memcpy(entry + kGroupKeyOffset, groupKey.data(), kGroupKeyLength);
-  std::memcpy(entry + kRecordNoOffset, recordNo.digits().data(),
-              kRecordNoWidth);
-  std::memcpy(entry + kTextOffset, text.data(), text.size());
-  sort.releaseRecord(kTextOffset + text.size());
+  sort.releaseRecord(ItemEntry::put(sort.area(), groupKey.view(),
+                                    recordNo.digits(), held.text()));
 }
 
 }  // namespace
@@ -54,15 +49,15 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   held.take(input);
 
   ItemGrouping grouping;
-  char counterDigits[kRecordNoWidth];
+  char counterDigits[ItemEntry::kRecordNoWidth];
   std::memset(counterDigits, '0', sizeof counterDigits);
-  DecimalField recordCounter(counterDigits, kRecordNoWidth);
+  DecimalField recordCounter(counterDigits, ItemEntry::kRecordNoWidth);
 
   for (;;) {
     addDecimal(recordCounter, 1);  // now the ordinal of the held line
     if (input.readNext().isEnd()) break;
     if (grouping.next(ConfigRecord(input.area()))) {
-      held.replace(kAddItemAnswer);
+      held.replace(tag::kAddItem, kAddItemAnswer);
     }
     release(held, grouping.groupKey(), recordCounter, sort);
     held.take(input);

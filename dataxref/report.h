@@ -2,11 +2,12 @@
 // reference's sort. XrefReport takes the XrefRecords in ascending order
 // and prints three sections, PRONAME, USEDINDI and DBRECORD, each from a
 // new page: per data item one line of its number, its name and up to
-// seven users, and continuation lines for more users. Only defined items
-// and special names are printed (a plain reference counts only after a
-// record of the same item with a number); each item is listed once per
-// user. The report ends with a form feed in the last column of its last
-// line, or with a line of a form feed alone.
+// seven users, and continuation lines for more users. What is listed is
+// the ReferenceFilter's choice; in USEDINDI and DBRECORD an item without
+// users is not printed. The pages are a PagedReport keyed on the data
+// item, a page begun when a printed line finds the count above 56. The
+// report ends with a form feed in the last column of its last line, or
+// with a line of a form feed alone.
 //
 // Every line is written at once, as one console line ending in CR LF.
 
@@ -15,12 +16,12 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string_view>
 
 #include "common/console.h"
+#include "common/paged_report.h"
 #include "common/sort_file.h"
+#include "dataxref/item_name.h"
+#include "dataxref/reference_filter.h"
 
 namespace zim::dataxref {
 
@@ -40,60 +41,21 @@ class XrefReport {
 
  private:
   static constexpr std::size_t kLineLength = 79;
-  using Name = std::array<char, 8>;
-  using Num = std::array<char, 4>;
-  // Two names, or two numbers, compared as one word each.
-  static bool sameName(const Name& a, const Name& b) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data(), sizeof x);
-    std::memcpy(&y, b.data(), sizeof y);
-    return x == y;
-  }
-  static bool sameNum(const Num& a, const Num& b) {
-    std::uint32_t x;
-    std::uint32_t y;
-    std::memcpy(&x, a.data(), sizeof x);
-    std::memcpy(&y, b.data(), sizeof y);
-    return x == y;
-  }
 
-  // An 8-character name, or no name at all (unequal to every name).
-  class HeldName {
-   public:
-    bool equals(const Name& name) const {
-      return held_ && sameName(name_, name);
-    }
-    void assign(const Name& name) {
-      name_ = name;
-      held_ = true;
-    }
-
-   private:
-    bool held_ = false;
-    Name name_{};
-  };
-
-  // Writes the pending line if it is to be printed, and starts it afresh.
+  // The pending line ends its section; the next line opens a page.
+  void startSection(char section);
+  // Puts a listed reference into the pending line, flushing that line
+  // first when the reference does not belong on it.
+  void place(const ListedReference& reference);
+  // Prints the pending line if it is to be printed, and starts it afresh.
   void flushLine();
-  // Writes the page header.
-  void startPage();
-  void show(std::string_view line) { console_.showLine(line); }
 
-  Console& console_;
-  char section_ = '0';
-  int lineCount_ = 99;
-  std::uint16_t pageNumber_ = 0;
+  PagedReport report_;
+  ReferenceFilter filter_;
+  char section_;
   int slotCount_ = 0;
   HeldName lineItem_;
-  HeldName lastNumbered_;
-  HeldName previousItem_;
-  HeldName previousUser_;
-  std::array<char, 4> previousNum_;
-  Name lastPrinted_;
   std::array<char, kLineLength> printLine_;
-  std::array<char, kLineLength> titleLine_;
-  std::string_view heading_;
 };
 
 }  // namespace zim::dataxref

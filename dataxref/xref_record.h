@@ -19,13 +19,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/suite.h"
+
 namespace zim::dataxref {
 
 inline constexpr std::size_t kXrefLength = 21;
 inline constexpr std::size_t kItemNameLength = 8;
 inline constexpr std::size_t kNumLength = 4;
 
-inline constexpr std::string_view kBlankName = "        ";
+inline constexpr std::string_view kBlankName = suite::kBlankName.view();
 inline constexpr std::string_view kBlankNum = "    ";
 inline constexpr std::string_view kSpecialMark = "SPCL";
 

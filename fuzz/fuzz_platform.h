@@ -26,7 +26,6 @@ class FuzzPlatform : public PosixPlatform {
   }
   std::optional<std::string> getenv(std::string_view name) override;
   long write(int fd, const char* buffer, std::size_t count) override;
-  bool isatty(int) override { return false; }
   [[noreturn]] void exit(int code) override;
 
   const std::string& out() const { return out_; }

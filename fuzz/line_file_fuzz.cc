@@ -16,7 +16,7 @@
 #include "common/line_file.h"
 #include "common/run.h"
 #include "fuzz/fuzz_platform.h"
-#include "tests/support/file_bytes.h"
+#include "common/testing/file_bytes.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string dir = zim::fuzz::scratchDirectory();
   std::string in = dir + "/in.cfg";
   std::string out = dir + "/out.cfg";
-  zim::testing::writeBytes(in, {reinterpret_cast<const char*>(data) + 1,
+  zim::test::writeBytes(in, {reinterpret_cast<const char*>(data) + 1,
                                 size - 1});
 
   zim::fuzz::FuzzPlatform platform;

@@ -8,15 +8,16 @@
 #include <string_view>
 
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "fuzz/fuzz_platform.h"
-#include "tests/support/file_bytes.h"
+#include "common/testing/file_bytes.h"
 
 namespace zim::fuzz {
 namespace {
 
 // The largest record any program sorts, so that every budget chosen can
 // start a sort.
-constexpr std::size_t kLongestSortRecord = 2075;
+constexpr std::size_t kLongestSortRecord = suite::kLongestSortRecord;
 
 [[noreturn]] void finding(const ProgramUnderFuzz& program, int code,
                           std::string_view what, const std::string& err) {
@@ -49,7 +50,7 @@ void fuzzProgram(const ProgramUnderFuzz& program, const std::uint8_t* data,
   const std::string& dir = scratchDirectory();
   clearDirectory(dir);
   if (::chdir(dir.c_str()) != 0) std::abort();
-  testing::writeBytes("IN.CFG", input);
+  test::writeBytes("IN.CFG", input);
 
   FuzzPlatform platform;
   static const char* const kInputFormats[] = {"", "[t]", "[n]", "[u]"};
@@ -88,7 +89,7 @@ void fuzzProgram(const ProgramUnderFuzz& program, const std::uint8_t* data,
     finding(program, code, "standard error written without exit code 99",
             err);
   }
-  if (testing::readBytes("IN.CFG") != input) {
+  if (test::readBytes("IN.CFG") != input) {
     finding(program, code, "the input file changed", err);
   }
   if (code == 0) {
@@ -96,7 +97,7 @@ void fuzzProgram(const ProgramUnderFuzz& program, const std::uint8_t* data,
       if (exists(work)) finding(program, code, work, err);
     }
     if (program.writesOutput) {
-      std::string output = testing::readBytes("OUT.CFG");
+      std::string output = test::readBytes("OUT.CFG");
       if (output.empty() || output.back() != '\x1A') {
         finding(program, code, "the output does not end in Ctrl-Z", err);
       }

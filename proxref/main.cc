@@ -1,9 +1,26 @@
+// SPDX-License-Identifier: MIT
 // ZIMPPATH on the real platform.
 
 #include "common/platform.h"
+#include "common/usage.h"
 #include "proxref/program.h"
 
-int main() {
+namespace {
+
+constexpr zim::ProgramUsage kUsage{
+    "ZIMPPATH",
+    "Prints the PRO cross reference of a configuration: for every PRO, the\n"
+    "PROs that lead to it.\n",
+    "Reads the configuration named by UT-S-DDIN (or else DDIN) and prints the\n"
+    "report on standard output. Work file in the current directory:\n"
+    "ZIMREORG.TMP (the sort's).\n",
+    false,
+    "  0   the report was printed\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   zim::PosixPlatform platform;
+  zim::answerUsageRequest(platform, argc, argv, kUsage);
   zim::proxref::runZimppath(platform);
 }

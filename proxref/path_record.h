@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/suite.h"
+
 namespace zim::proxref {
 
 inline constexpr std::size_t kToProOffset = 0;
@@ -23,7 +25,7 @@ inline constexpr std::size_t kNumOffset = 16;
 inline constexpr int kNumWidth = 4;
 inline constexpr std::size_t kPathRecordLength = 20;
 
-inline constexpr std::string_view kBlankName = "        ";
+inline constexpr std::string_view kBlankName = suite::kBlankName.view();
 inline constexpr std::string_view kBlankNum = "    ";
 
 // Pseudo FROM-PROs: an initial PRO, a primary PRO, a PRO that names
@@ -31,12 +33,6 @@ inline constexpr std::string_view kBlankNum = "    ";
 inline constexpr std::string_view kFromInit = "**INIT**";
 inline constexpr std::string_view kFromPrim = "**PRIM**";
 inline constexpr std::string_view kFromItself = "*ITSELF*";
-
-// The configuration's record area.
-inline constexpr std::size_t kRecordArea = 1040;
-
-// The work file of the sort.
-inline constexpr std::string_view kWorkFile = "ZIMREORG.TMP";
 
 }  // namespace zim::proxref
 

@@ -5,31 +5,21 @@
 #ifndef REORG_INITIAL_PRO_TABLE_H_
 #define REORG_INITIAL_PRO_TABLE_H_
 
-#include <array>
 #include <cstddef>
-#include <cstring>
-#include <string_view>
 #include <vector>
 
-#include "common/config_record.h"
+#include "common/name.h"
 
 namespace zim::reorg {
 
 class InitialProTable {
  public:
-  void append(std::string_view name) {
-    Name slot;
-    std::memcpy(slot.data(), name.data(), kNameLength);
-    names_.push_back(slot);
-  }
+  void append(const Name& name) { names_.push_back(name); }
   std::size_t count() const { return names_.size(); }
   // Entry 0 to count() - 1.
-  std::string_view name(std::size_t index) const {
-    return {names_[index].data(), kNameLength};
-  }
+  const Name& name(std::size_t index) const { return names_[index]; }
 
  private:
-  using Name = std::array<char, kNameLength>;
   std::vector<Name> names_;
 };
 

@@ -15,14 +15,14 @@ class Collector {
   bool active() const { return active_; }
   const ProEntry& entry() const { return entry_; }
 
-  void start(std::string_view proName) {
+  void start(const Name& proName) {
     entry_.startNew(proName);
     active_ = true;
   }
 
   // A destination record of the current PRO. Before the first header, and
   // when it names the PRO itself, it is ignored.
-  void addDestination(std::string_view name) {
+  void addDestination(const Name& name) {
     if (!active_ || name == entry_.proName()) return;
     if (entry_.addDestination(name) == ProEntry::AddResult::kFull) {
       showNamedLine(run_.console(), "MAX UNIQ. DESTINATIONS GT 100 FOR ",
@@ -48,15 +48,16 @@ void loadStore(Run& run, LineFile& input, ProStore& store,
     ConfigRecord record(input.area());
     if (record.hasTag(tag::kDestination) ||
         record.hasTag(tag::kFurtherDestination)) {
-      collector.addDestination(record.name());
+      collector.addDestination(Name(record.name()));
     } else if (record.hasTag(tag::kInitialPro)) {
-      initialPros.append(record.name());
+      initialPros.append(Name(record.name()));
     } else if (record.hasTag(tag::kProHeader)) {
+      const Name name(record.name());
       ++totals.prosIn;
-      showNamedLine(run.console(), "\x1b[1A  READING PRO ", record.name(), 6);
+      showNamedLine(run.console(), "\x1b[1A  READING PRO ", name, 6);
       // A PRO whose name is stored already is lost without a message.
       if (collector.active()) store.add(collector.entry());
-      collector.start(record.name());
+      collector.start(name);
     }
   }
   if (collector.active()) store.add(collector.entry());

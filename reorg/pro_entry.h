@@ -23,19 +23,18 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/config_record.h"
 #include "common/decimal.h"
+#include "common/name.h"
 
 namespace zim::reorg {
 
 // The parentName of an initial PRO.
-inline constexpr std::string_view kInitialMarker = "*INIT*  ";
-inline constexpr std::string_view kBlankName = "        ";
+inline constexpr Name kInitialMarker{"*INIT*"};
 
 class ProEntry {
  public:
   static constexpr std::size_t kSize = 829;
-  static constexpr std::size_t kKeyLength = kNameLength;
+  static constexpr std::size_t kKeyLength = Name::kLength;
   static constexpr int kMaxDestinations = 100;
 
   ProEntry() { bytes_.fill(' '); }
@@ -45,7 +44,7 @@ class ProEntry {
 
   // A new entry as the load pass starts it: all blanks but the name and
   // the zero counts.
-  void startNew(std::string_view proName) {
+  void startNew(const Name& proName) {
     bytes_.fill(' ');
     put(kProName, proName);
     put(kSequenceNo, "00000");
@@ -53,16 +52,12 @@ class ProEntry {
     put(kDestCount, "000");
   }
 
-  std::string_view proName() const { return field(kProName, kNameLength); }
+  Name proName() const { return name(kProName); }
   // Places `name` where the store looks for the key.
-  void setKey(std::string_view name) {
-    std::memmove(bytes_.data() + kProName, name.data(), kNameLength);
-  }
+  void setKey(const Name& name) { put(kProName, name); }
 
-  std::string_view parentName() const {
-    return field(kParentName, kNameLength);
-  }
-  void setParentName(std::string_view name) { put(kParentName, name); }
+  Name parentName() const { return name(kParentName); }
+  void setParentName(const Name& name) { put(kParentName, name); }
 
   std::string_view sequenceNo() const { return field(kSequenceNo, 5); }
   bool isNumbered() const { return sequenceNo() != "00000"; }
@@ -81,22 +76,21 @@ class ProEntry {
   int destCount() const { return count(kDestCount); }
 
   // Slot 1 to 100.
-  std::string_view destination(int slot) const {
-    return field(kDestinations + static_cast<std::size_t>(slot - 1) *
-                                     kNameLength,
-                 kNameLength);
+  Name destination(int slot) const {
+    return name(kDestinations +
+                static_cast<std::size_t>(slot - 1) * Name::kLength);
   }
 
   enum class AddResult { kAdded, kKnown, kFull };
   // Adds `name` to the unique destinations, in the order of first
   // appearance; kFull when it is new and 100 names are stored already.
-  AddResult addDestination(std::string_view name) {
+  AddResult addDestination(const Name& name) {
     const int used = destCount();
     for (int slot = 1; slot <= used; ++slot) {
       if (destination(slot) == name) return AddResult::kKnown;
     }
     if (used >= kMaxDestinations) return AddResult::kFull;
-    put(kDestinations + static_cast<std::size_t>(used) * kNameLength, name);
+    put(kDestinations + static_cast<std::size_t>(used) * Name::kLength, name);
     setCount(kDestCount, used + 1);
     return AddResult::kAdded;
   }
@@ -110,15 +104,19 @@ class ProEntry {
   static constexpr std::size_t kNextDest = 23;
   static constexpr std::size_t kDestCount = 26;
   static constexpr std::size_t kDestinations = 29;
-  static_assert(kDestinations + kMaxDestinations * kNameLength == kSize);
+  static_assert(kDestinations + kMaxDestinations * Name::kLength == kSize);
 
   std::string_view field(std::size_t offset, std::size_t width) const {
     return {bytes_.data() + offset, width};
   }
-  // `text` must be 8 characters for a name field, or the field's width.
+  Name name(std::size_t offset) const {
+    return Name(field(offset, Name::kLength));
+  }
+  // `text` is the field's width.
   void put(std::size_t offset, std::string_view text) {
     std::memcpy(bytes_.data() + offset, text.data(), text.size());
   }
+  void put(std::size_t offset, const Name& name) { put(offset, name.view()); }
   int count(std::size_t offset) const {
     return static_cast<int>(digitsValue(bytes_.data() + offset, 3));
   }

@@ -1,19 +1,13 @@
 #include "reorg/pro_store.h"
 
+#include "common/suite.h"
 #include "reorg/fatal_error.h"
 
 namespace zim::reorg {
 
-namespace {
-
-constexpr std::string_view kStoreBinding = "ZIMPREOR.$T1[X]";
-constexpr std::string_view kStoreFile = "ZIMPREOR.$T1";
-
-}  // namespace
-
 ProStore::ProStore(Run& run)
     : run_(run),
-      file_(run, Binding::literal(kStoreBinding), ProEntry::kSize, 0,
+      file_(run, Binding::literal(suite::kProStoreBinding), ProEntry::kSize, 0,
             ProEntry::kKeyLength) {}
 
 void ProStore::create(CallSite site) {
@@ -33,12 +27,12 @@ void ProStore::openForUpdate(CallSite site) {
   file_.openFile(OpenMode::kUpdate, site);
 }
 
-void ProStore::readEntry(std::string_view name, ProEntry& entry,
+void ProStore::readEntry(const Name& name, ProEntry& entry,
                          CallSite site) {
   if (!findEntry(name, entry, site)) fatalError(run_, kReadError);
 }
 
-bool ProStore::findEntry(std::string_view name, ProEntry& entry,
+bool ProStore::findEntry(const Name& name, ProEntry& entry,
                          CallSite site) {
   entry.setKey(name);
   return !file_.readByKey(entry.data(), site).isInvalidKey();
@@ -54,6 +48,6 @@ void ProStore::rewriteEntry(const ProEntry& entry, CallSite site) {
   }
 }
 
-void ProStore::deleteFile() { zim::deleteFile(run_, kStoreFile); }
+void ProStore::deleteFile() { zim::deleteFile(run_, suite::kProStoreFile); }
 
 }  // namespace zim::reorg

@@ -13,7 +13,6 @@
 #define REORG_PRO_STORE_H_
 
 #include <cstdint>
-#include <string_view>
 
 #include "common/keyed_file.h"
 #include "common/run.h"
@@ -36,10 +35,10 @@ class ProStore {
 
   // The entry of the PRO `name` into `entry`; reading next then goes on
   // after it. A name not stored is fatal.
-  void readEntry(std::string_view name, ProEntry& entry,
+  void readEntry(const Name& name, ProEntry& entry,
                  CallSite site = CallSite::current());
   // The same, but false when the name is not stored.
-  bool findEntry(std::string_view name, ProEntry& entry,
+  bool findEntry(const Name& name, ProEntry& entry,
                  CallSite site = CallSite::current());
   // The entry with the next higher key into `entry`; false at the end.
   bool readNext(ProEntry& entry, CallSite site = CallSite::current());

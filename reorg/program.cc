@@ -10,6 +10,7 @@
 #include "common/line_file.h"
 #include "common/run.h"
 #include "common/sort_file.h"
+#include "common/suite.h"
 #include "reorg/initial_pro_table.h"
 #include "reorg/load.h"
 #include "reorg/pro_store.h"
@@ -17,21 +18,15 @@
 #include "reorg/totals.h"
 #include "reorg/walk.h"
 
-#ifndef ZIM_PROGRAM_NAME
-#error "ZIM_PROGRAM_NAME must name the program being built"
-#endif
-
 namespace zim::reorg {
-namespace {
 
-constexpr std::size_t kLineLength = 2048;
-
-}  // namespace
-
+template <Variant V>
 void runReorganizer(Platform& platform) {
-  Run run(platform, ZIM_PROGRAM_NAME);
-  LineFile input(run, Binding::environment("UT-S-DDIN"), kLineLength);
-  LineFile output(run, Binding::environment("UT-S-DDOUT"), kLineLength);
+  Run run(platform, V::kProgram.view());
+  LineFile input(run, Binding::environment(suite::kInputVariable),
+                 suite::kReorganizerArea);
+  LineFile output(run, Binding::environment(suite::kOutputVariable),
+                  suite::kReorganizerArea);
   ProStore store(run);
   InitialProTable initialPros;
   Totals totals;
@@ -46,15 +41,20 @@ void runReorganizer(Platform& platform) {
   numberTree(run, store, initialPros);
 
   input.openFile(OpenMode::kInput);
-  run.setReturnCode(0);
-  SortFile sort(run, "ZIMPREOR.$S1", Layout::kMinLength, Layout::kMaxLength);
-  startResequencing(sort);
-  releaseRecords(run, input, store, sort);
+  SortFile sort(run, suite::kProSortWorkFile, SortEntry<V>::kMinLength,
+                SortEntry<V>::kMaxLength);
+  startResequencing<V>(sort);
+  releaseRecords<V>(run, input, store, sort);
   sort.endInputPhase();
-  writeRecords(run, output, sort, totals);
+  writeRecords<V>(run, output, sort, totals);
   sort.endSort();
+  // Deleting the store left its outcome in ReturnCode; a complete run
+  // ends with 0 whatever that was.
   run.setReturnCode(0);
   run.stopRun();
 }
+
+template void runReorganizer<NameKey>(Platform&);
+template void runReorganizer<NumberKey>(Platform&);
 
 }  // namespace zim::reorg

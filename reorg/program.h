@@ -1,15 +1,23 @@
-// runReorganizer: one whole run of the PRO reorganizer on the given
-// platform, in the variant this library is built as (ZIMAREOR or ZIMPREOR,
-// see variant.h). The run reads the configuration bound to DDIN, writes
+// The PRO reorganizer's run. runReorganizer<V> is one whole run in the
+// variant V (NameKey for ZIMAREOR, NumberKey for ZIMPREOR, see variant.h)
+// on the given platform: it reads the configuration bound to DDIN, writes
 // the reorganized configuration to DDOUT and ends through the platform's
 // exit with the run's exit code, so it never returns.
+//
+// runReorganizer(platform) is the run of the program being linked: each
+// program's library defines it once, naming its variant (zimareor.cc,
+// zimpreor.cc).
 
 #ifndef REORG_PROGRAM_H_
 #define REORG_PROGRAM_H_
 
 #include "common/platform.h"
+#include "reorg/variant.h"
 
 namespace zim::reorg {
+
+template <Variant V>
+[[noreturn]] void runReorganizer(Platform& platform);
 
 [[noreturn]] void runReorganizer(Platform& platform);
 

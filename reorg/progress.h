@@ -12,20 +12,19 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/name.h"
 
 namespace zim::reorg {
 
-inline constexpr char kEscape = 0x1B;
-
 // Shows `text`, then `name`, then `blanks` blanks, as one line.
 inline void showNamedLine(Console& console, std::string_view text,
-                          std::string_view name, std::size_t blanks) {
+                          const Name& name, std::size_t blanks) {
   std::array<char, 128> line;
   std::size_t size = 0;
   std::memcpy(line.data(), text.data(), text.size());
   size += text.size();
-  std::memcpy(line.data() + size, name.data(), name.size());
-  size += name.size();
+  std::memcpy(line.data() + size, name.data(), Name::kLength);
+  size += Name::kLength;
   std::memset(line.data() + size, ' ', blanks);
   size += blanks;
   console.showLine({line.data(), size});

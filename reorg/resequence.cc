@@ -9,8 +9,9 @@
 
 namespace zim::reorg {
 
+template <Variant V>
 void startResequencing(SortFile& sort) {
-  sort.startSort(Layout::kSequenceKey, Variant::kKeyWidth);
+  sort.startSort(SortEntry<V>::kGroupOffset, SortEntry<V>::kGroupWidth);
 }
 
 namespace {
@@ -24,37 +25,32 @@ bool startsTrailer(const ConfigRecord& record) {
 
 }  // namespace
 
+template <Variant V>
 void releaseRecords(Run& run, LineFile& input, ProStore& store,
                     SortFile& sort) {
-  std::array<char, Variant::kKeyWidth> currentKey;
-  std::memcpy(currentKey.data(), Variant::kHeaderKey.data(),
-              currentKey.size());
+  using Entry = SortEntry<V>;
+  std::array<char, V::kKeyWidth> currentKey;
+  std::memcpy(currentKey.data(), V::kHeaderKey.data(), currentKey.size());
   ProEntry entry;
   std::uint32_t count = 0;
-  char* area = sort.area();
+  char recordNo[Entry::kRecordNoWidth];
   while (!input.readNext().isEnd()) {
     ++count;
-    const std::size_t length = input.lastLength();
-    const std::size_t textLength =
-        length > Layout::kMinText ? length - Layout::kMinText : 0;
     ConfigRecord record(input.area());
     if (record.hasTag(tag::kProHeader)) {
-      std::string_view name = record.name();
+      const Name name(record.name());
       showNamedLine(run.console(), "\x1b[1A  RESEQUENCING PRO ", name, 22);
       store.readEntry(name, entry);
-      std::memcpy(currentKey.data(), Variant::keyOf(entry).data(),
-                  currentKey.size());
+      V::putKey(entry, currentKey.data());
     } else if (startsTrailer(record)) {
-      std::memcpy(currentKey.data(), Variant::kTrailerKey.data(),
+      std::memcpy(currentKey.data(), V::kTrailerKey.data(),
                   currentKey.size());
     }
-    putDigits(textLength, 4, area + Layout::kTextLength);
-    std::memcpy(area + Layout::kSequenceKey, currentKey.data(),
-                currentKey.size());
-    putDigits(count, 5, area + Layout::kRecordNo);
-    const std::size_t textSize = textLength + Layout::kMinText;
-    std::memcpy(area + Layout::kText, input.area().data(), textSize);
-    sort.releaseRecord(Layout::kText + textSize);
+    putDigits(count, Entry::kRecordNoWidth, recordNo);
+    sort.releaseRecord(Entry::put(
+        sort.area(), {currentKey.data(), currentKey.size()},
+        {recordNo, sizeof recordNo},
+        Entry::textOf(input.area(), input.lastLength())));
   }
   run.console().showLine("\x1b[1A  STARTING SORT PHASE                    ");
   input.closeFile();
@@ -62,33 +58,31 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
   store.deleteFile();
 }
 
+template <Variant V>
 void writeRecords(Run& run, LineFile& output, SortFile& sort,
                   Totals& totals) {
+  using Entry = SortEntry<V>;
   Console& console = run.console();
   output.openFile(OpenMode::kOutput);
   console.showLine("\x1b[1A  FINISHING SORT PHASE                   ");
   const char* area = sort.area();
   while (!sort.returnRecord().isEnd()) {
-    const std::string_view key(area + Layout::kSequenceKey,
-                               Variant::kKeyWidth);
-    const std::string_view text(
-        area + Layout::kText,
-        digitsValue(area + Layout::kTextLength, 4) + Layout::kMinText);
-    if (key == Variant::kOrphanKey) {
-      if (ConfigRecord(text).hasTag(tag::kProHeader)) {
+    const std::string_view text = Entry::text(area);
+    if (Entry::group(area) == V::kOrphanKey) {
+      const ConfigRecord record(text);
+      if (record.hasTag(tag::kProHeader)) {
         ++totals.prosDeleted;
         showNamedLine(console, "                          DELETED ORPHAN PRO ",
-                      ConfigRecord(text).name(), 4);
+                      Name(record.name()), 4);
         console.showLine("  ");
       }
       ++totals.recordsDeleted;
       continue;
     }
-    output.writeRecordPadded(text, Layout::kMaxText);
+    output.writeRecordPadded(text, Entry::kMaxText);
     ++totals.recordsOut;
   }
   output.closeFile();
-  run.setReturnCode(0);
   console.showLine("\x1b[1A  CONFIGURATION REORGANIZED               ");
   struct Total {
     std::string_view label;
@@ -108,5 +102,12 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
     console.showCounter(total.count, 5, true);
   }
 }
+
+template void startResequencing<NameKey>(SortFile&);
+template void startResequencing<NumberKey>(SortFile&);
+template void releaseRecords<NameKey>(Run&, LineFile&, ProStore&, SortFile&);
+template void releaseRecords<NumberKey>(Run&, LineFile&, ProStore&, SortFile&);
+template void writeRecords<NameKey>(Run&, LineFile&, SortFile&, Totals&);
+template void writeRecords<NumberKey>(Run&, LineFile&, SortFile&, Totals&);
 
 }  // namespace zim::reorg

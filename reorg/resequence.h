@@ -11,6 +11,8 @@
 // writeRecords creates DDOUT, writes the entries in key order, drops the
 // groups keyed by the OrphanKey with a "DELETED ORPHAN PRO" line per PRO
 // header, and shows "CONFIGURATION REORGANIZED" and the six totals.
+//
+// Each is built for both variants.
 
 #ifndef REORG_RESEQUENCE_H_
 #define REORG_RESEQUENCE_H_
@@ -24,15 +26,16 @@
 
 namespace zim::reorg {
 
-using Layout = SortLayout<Variant>;
-
 // Starts `sort` on the SortEntry's sequenceKey.
+template <Variant V>
 void startResequencing(SortFile& sort);
 
 // `input` is open for input, `store` for update.
+template <Variant V>
 void releaseRecords(Run& run, LineFile& input, ProStore& store,
                     SortFile& sort);
 
+template <Variant V>
 void writeRecords(Run& run, LineFile& output, SortFile& sort,
                   Totals& totals);
 

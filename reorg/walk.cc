@@ -1,9 +1,7 @@
 #include "reorg/walk.h"
 
-#include <array>
 #include <bitset>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "reorg/fatal_error.h"
@@ -13,24 +11,9 @@ namespace zim::reorg {
 
 namespace {
 
-using Name = std::array<char, kNameLength>;
-
-Name copyName(std::string_view name) {
-  Name copy;
-  std::memcpy(copy.data(), name.data(), kNameLength);
-  return copy;
-}
-
-std::string_view view(const Name& name) {
-  return {name.data(), kNameLength};
-}
-
 // Where a phase stopped on `name`.
-WalkEnd stopped(std::string_view errorText, std::string_view name) {
-  WalkEnd end;
-  end.errorText = errorText;
-  std::memcpy(end.pro.data(), name.data(), kNameLength);
-  return end;
+WalkEnd stopped(std::string_view errorText, const Name& name) {
+  return {errorText, name};
 }
 
 // The destination check of one PRO: every destination of `copy` is looked
@@ -104,7 +87,7 @@ namespace {
 // (the counter) and the "ERROR" PROs (90000 plus the counter). A number is
 // kept to 5 digits; one that comes out as "00000" would mark a numbered PRO
 // as an orphan, and one given twice would merge two PRO groups, so either
-// ends the run.
+// stops the walk.
 class Numbering {
  public:
   explicit Numbering(Run& run) : run_(run) {}
@@ -135,7 +118,7 @@ class Numbering {
 
 constexpr std::uint32_t kErrorBase = 90000;
 
-bool isErrorPro(std::string_view name) { return name.substr(0, 5) == "ERROR"; }
+bool isErrorPro(const Name& name) { return name.view().substr(0, 5) == "ERROR"; }
 
 }  // namespace
 
@@ -149,8 +132,8 @@ WalkEnd tryNumberTree(Run& run, ProStore& store,
   Numbering numbering(run);
   ProEntry current;
   for (std::size_t r = 0; r < initialPros.count(); ++r) {
-    const Name root = copyName(initialPros.name(r));
-    store.readEntry(view(root), current);
+    const Name root = initialPros.name(r);
+    store.readEntry(root, current);
     // Climbs since the walk last took a destination. A path back to the
     // initial PRO is shorter than the number of PROs; a longer climb goes
     // round a circle.
@@ -164,7 +147,7 @@ WalkEnd tryNumberTree(Run& run, ProStore& store,
           return stopped(kSequenceOverflow, current.proName());
         }
         store.rewriteEntry(current);
-        const Name saved = copyName(current.proName());
+        const Name saved = current.proName();
         store.readEntry(current.destination(current.nextDest()), current);
         ProEntry& child = current;
         if (!child.isNumbered() && isErrorPro(child.proName())) {
@@ -173,11 +156,11 @@ WalkEnd tryNumberTree(Run& run, ProStore& store,
           }
           store.rewriteEntry(child);
         }
-        if (child.parentName() == kBlankName) child.setParentName(view(saved));
-        if (child.walkEntered()) store.readEntry(view(saved), current);
+        if (child.parentName().isBlank()) child.setParentName(saved);
+        if (child.walkEntered()) store.readEntry(saved, current);
         continue;
       }
-      if (current.proName() == view(root)) break;
+      if (current.proName() == root) break;
       // The marker of an initial PRO is no PRO, whatever the store holds.
       if (current.parentName() == kInitialMarker || ++climbs > store.size()) {
         return stopped(kReadError, current.proName());

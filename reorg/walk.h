@@ -26,9 +26,9 @@
 #ifndef REORG_WALK_H_
 #define REORG_WALK_H_
 
-#include <array>
 #include <string_view>
 
+#include "common/name.h"
 #include "common/run.h"
 #include "reorg/initial_pro_table.h"
 #include "reorg/pro_store.h"
@@ -41,10 +41,9 @@ namespace zim::reorg {
 // overflowed.
 struct WalkEnd {
   std::string_view errorText;
-  std::array<char, kNameLength> pro{};
+  Name pro;
 
   bool done() const { return errorText.empty(); }
-  std::string_view proName() const { return {pro.data(), pro.size()}; }
 };
 
 void checkDestinations(Run& run, ProStore& store,

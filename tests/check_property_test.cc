@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMCHECK agrees with the PRO reorganizers on generated configurations,
 // each from a fixed seed so that a failure repeats:
 //

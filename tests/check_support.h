@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running ZIMCHECK in the end-to-end tests: unlike the five programs it
 // takes arguments, so it is started with them in a child of its own, in a
 // directory of the test's, with only the environment the test gives.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "common/testing/sanitizers.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
@@ -156,20 +157,9 @@ TEST(DataReorganizer, SortsThroughTheWorkFile) {
   }
 }
 
-// Whether the build runs under AddressSanitizer, which makes a run over
-// ten million lines too slow and too large for the test suite.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
+// A run over ten million lines is too slow and too large under the
+// sanitizers.
+using test::kSanitized;
 
 // Past 9999999 lines the 7-digit record number wraps; the lines of a group
 // still keep their input order. Data item B's group runs from line 1 to

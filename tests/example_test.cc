@@ -14,7 +14,7 @@ namespace {
 const std::string kExamples = std::string(ZIM_SOURCE_DIR) + "/examples";
 
 std::string expected(const std::string& name) {
-  return readFile(kExamples + "/expected/" + name);
+  return readBytes(kExamples + "/expected/" + name);
 }
 
 struct Case {
@@ -29,7 +29,7 @@ TEST_P(ExampleTest, ProducesTheCommittedOutputs) {
   const std::string program = c.program;
   TempDir dir;
   const std::string config = kExamples + "/app.cfg";
-  const std::string before = readFile(config);
+  const std::string before = readBytes(config);
   ASSERT_FALSE(before.empty());
 
   Environment env = {{"UT-S-DDIN", config}};
@@ -47,7 +47,7 @@ TEST_P(ExampleTest, ProducesTheCommittedOutputs) {
     EXPECT_EQ(result.out, expected(program + ".txt")) << visible(result.out);
     EXPECT_TRUE(dir.list().empty());
   }
-  EXPECT_EQ(readFile(config), before);
+  EXPECT_EQ(readBytes(config), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

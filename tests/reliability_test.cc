@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/testing/sanitizers.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
@@ -183,20 +184,10 @@ TEST(Reliability, DirectoryInPlaceOfAWorkFile) {
   }
 }
 
-// Whether this build runs under the sanitizers, whose runtime checks of
-// memory open descriptors of their own (a pipe per check) and so report
-// errors of their own when a program has used up its descriptors.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The sanitizers' runtime checks of memory open descriptors of their own
+// (a pipe per check) and so report errors of their own when a program has
+// used up its descriptors.
+using test::kSanitized;
 
 // Too few file descriptors, for real: the child may hold its three
 // standard streams and `limit` - 3 files. The next open fails with status

@@ -31,6 +31,14 @@ long FaultPlatform::read(int fd, char* buffer, std::size_t count) {
 
 long FaultPlatform::write(int fd, const char* buffer, std::size_t count) {
   if (fd == kStdout || fd == kStderr) {
+    if (int e = injected(fd == kStdout ? Call::kWriteStdout
+                                       : Call::kWriteStderr)) {
+      return -e;
+    }
+    if (streamWriteLimit_ > 0 &&
+        count > static_cast<std::size_t>(streamWriteLimit_)) {
+      count = static_cast<std::size_t>(streamWriteLimit_);
+    }
     if (capture_) {
       (fd == kStdout ? out_ : err_).append(buffer, count);
       return static_cast<long>(count);
@@ -90,6 +98,29 @@ std::optional<std::string> FaultPlatform::getenv(std::string_view name) {
 
 std::uint64_t FaultPlatform::physicalMemory() {
   return memory_ != 0 ? memory_ : PosixPlatform::physicalMemory();
+}
+
+std::uint64_t FaultPlatform::resourceLimit(ResourceLimit limit) {
+  auto it = limits_.find(limit);
+  return it != limits_.end() ? it->second : PosixPlatform::resourceLimit(limit);
+}
+
+std::optional<std::string> FaultPlatform::readSmallFile(
+    const std::string& path) {
+  auto it = files_.find(path);
+  if (it != files_.end()) return it->second;
+  return PosixPlatform::readSmallFile(path);
+}
+
+void* FaultPlatform::mapMemory(std::size_t size) {
+  if (injected(Call::kMapMemory) != 0) return nullptr;
+  return PosixPlatform::mapMemory(size);
+}
+
+void* FaultPlatform::remapMemory(void* address, std::size_t oldSize,
+                                 std::size_t size) {
+  if (injected(Call::kMapMemory) != 0) return nullptr;
+  return PosixPlatform::remapMemory(address, oldSize, size);
 }
 
 }  // namespace zim

@@ -1,8 +1,9 @@
 // FaultPlatform: the platform of the tests. It forwards to the real POSIX
 // platform, with three differences a test can ask for: the environment is
 // a table of the test's own; a chosen call can fail with a chosen errno
-// (now or after a number of calls of its kind succeed); and standard
-// output and standard error can be kept in strings instead of written.
+// (now or after a number of calls of its kind succeed), and a write can be
+// cut short; and standard output and standard error can be kept in
+// strings instead of written.
 
 #ifndef COMMON_TESTING_FAULT_PLATFORM_H_
 #define COMMON_TESTING_FAULT_PLATFORM_H_
@@ -16,6 +17,11 @@ namespace zim {
 
 enum class Call {
   kOpen, kRead, kWrite, kPread, kPwrite, kClose, kUnlink, kStat, kFstat,
+  // Writes to standard output and to standard error, kept apart from the
+  // writes to files.
+  kWriteStdout, kWriteStderr,
+  // mapMemory and remapMemory.
+  kMapMemory,
 };
 
 class FaultPlatform : public PosixPlatform {
@@ -24,19 +30,22 @@ class FaultPlatform : public PosixPlatform {
   void setEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
-  void unsetEnv(const std::string& name) { env_.erase(name); }
 
   // Fails the call of `call` that comes after `skip` successful ones with
   // `error`; with `sticky` every later call of that kind fails too. Writes
-  // to standard output and standard error never count.
+  // to standard output and standard error count as kWriteStdout and
+  // kWriteStderr only.
   void failCall(Call call, int error, int skip = 0, bool sticky = true);
   // Lets every call through again, with writes of any size.
   void clearFaults() {
     faults_.clear();
     writeLimit_ = 0;
+    streamWriteLimit_ = 0;
   }
-  // A write that takes at most `limit` bytes (a short write).
+  // A write to a file that takes at most `limit` bytes (a short write).
   void limitWrites(long limit) { writeLimit_ = limit; }
+  // The same for standard output and standard error, captured or not.
+  void limitStreamWrites(long limit) { streamWriteLimit_ = limit; }
   void setPhysicalMemory(std::uint64_t bytes) { memory_ = bytes; }
 
   // Keep standard output and standard error in strings.
@@ -58,6 +67,20 @@ class FaultPlatform : public PosixPlatform {
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
 
+  // Memory limits and the system's small files as the test sets them;
+  // a file the test has not set is read as it is.
+  void setResourceLimit(ResourceLimit limit, std::uint64_t bytes) {
+    limits_[limit] = bytes;
+  }
+  void setSmallFile(const std::string& path, const std::string& content) {
+    files_[path] = content;
+  }
+  std::uint64_t resourceLimit(ResourceLimit limit) override;
+  std::optional<std::string> readSmallFile(const std::string& path) override;
+  void* mapMemory(std::size_t size) override;
+  void* remapMemory(void* address, std::size_t oldSize,
+                    std::size_t size) override;
+
  private:
   struct Fault {
     int error = 0;
@@ -70,10 +93,13 @@ class FaultPlatform : public PosixPlatform {
   std::map<std::string, std::string, std::less<>> env_;
   std::map<Call, Fault> faults_;
   long writeLimit_ = 0;
+  long streamWriteLimit_ = 0;
   std::uint64_t memory_ = 0;
   bool capture_ = false;
   std::string out_;
   std::string err_;
+  std::map<ResourceLimit, std::uint64_t> limits_;
+  std::map<std::string, std::string> files_;
 };
 
 }  // namespace zim

@@ -24,65 +24,8 @@ namespace zim::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern =
-      (fs::temp_directory_path() / "zimtest.XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) std::abort();
-  path_ = made;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Restore permissions a test may have taken away, then remove it all.
-  for (auto it = fs::recursive_directory_iterator(path_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
-                    ignored);
-  }
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::file(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
-void TempDir::write(std::string_view name, std::string_view bytes) const {
-  writeFile(file(name), bytes);
-}
-
-std::string TempDir::read(std::string_view name) const {
-  return readFile(file(name));
-}
-
-bool TempDir::exists(std::string_view name) const {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(file(name), ignored));
-}
-
-std::vector<std::string> TempDir::list() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string programPath(std::string_view name) {
   return std::string(ZIM_BIN_DIR) + "/" + std::string(name);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 namespace {
@@ -170,7 +113,8 @@ ProcessResult runChild(const std::function<void()>& child,
 
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, std::string_view stdinBytes,
-                         int openFileLimit) {
+                         int openFileLimit,
+                         const std::vector<std::string>& args) {
   std::vector<std::string> envStrings;
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -190,8 +134,10 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                        static_cast<rlim_t>(openFileLimit)};
           if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(127);
         }
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        ::execve(program.c_str(), argv, envp.data());
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execve(program.c_str(), argv.data(), envp.data());
       },
       stdinBytes);
 }

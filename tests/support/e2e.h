@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/testing/file_bytes.h"
+#include "common/testing/temp_dir.h"
+
 namespace zim::testing {
 
 struct ProcessResult {
@@ -21,39 +24,25 @@ struct ProcessResult {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const;
-  void write(std::string_view name, std::string_view bytes) const;
-  std::string read(std::string_view name) const;
-  bool exists(std::string_view name) const;
-  // The names in the directory, sorted.
-  std::vector<std::string> list() const;
-
- private:
-  std::string path_;
-};
+// The one temporary directory and the one way of reading and writing
+// whole files of the tests (common/testing).
+using test::TempDir;
+using test::readBytes;
+using test::writeBytes;
 
 // The built program `name` (ZIMAREOR, ...) from the build's bin/ folder.
 std::string programPath(std::string_view name);
 
-// Runs `program` with no arguments in `cwd`, with only `env` (plus the
-// sanitizer options of the test's own environment), standard input from
-// `stdinBytes`. An `openFileLimit` above 0 is the child's limit of open
-// descriptors (RLIMIT_NOFILE), standard streams included, so that it runs
-// out of them for real.
+// Runs `program` with `args` (none by default) in `cwd`, with only `env`
+// (plus the sanitizer options of the test's own environment), standard
+// input from `stdinBytes`. An `openFileLimit` above 0 is the child's limit
+// of open descriptors (RLIMIT_NOFILE), standard streams included, so that
+// it runs out of them for real.
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd,
                          std::string_view stdinBytes = {},
-                         int openFileLimit = 0);
+                         int openFileLimit = 0,
+                         const std::vector<std::string>& args = {});
 
 // Runs `body` in a child process forked from this one, in `cwd`, with its
 // standard output and standard error kept like runProgram's: a program's
@@ -61,10 +50,6 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
 // returns ends the child with exit code 127.
 ProcessResult runForked(const std::function<void()>& body,
                         const std::string& cwd);
-
-// Reads a whole file; empty if it cannot be read.
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, std::string_view bytes);
 
 // Bytes made visible for a failure message: control bytes as \xNN.
 std::string visible(std::string_view bytes);

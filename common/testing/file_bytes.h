@@ -1,20 +1,23 @@
-// Whole files as bytes, for tests and fuzz targets.
+// Whole files as bytes, for the tests, the end-to-end support and the fuzz
+// targets: the one way they read and write a file.
 
-#ifndef TESTS_SUPPORT_FILE_BYTES_H_
-#define TESTS_SUPPORT_FILE_BYTES_H_
+#ifndef COMMON_TESTING_FILE_BYTES_H_
+#define COMMON_TESTING_FILE_BYTES_H_
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-namespace zim::testing {
+namespace zim::test {
 
+// Replaces the file's bytes with `bytes`.
 inline void writeBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The file's bytes; empty if it cannot be read.
 inline std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream data;
@@ -22,6 +25,6 @@ inline std::string readBytes(const std::string& path) {
   return data.str();
 }
 
-}  // namespace zim::testing
+}  // namespace zim::test
 
-#endif  // TESTS_SUPPORT_FILE_BYTES_H_
+#endif  // COMMON_TESTING_FILE_BYTES_H_

@@ -1,0 +1,77 @@
+// LineDecoder: the reading rules of a text line file, applied to bytes in
+// memory. It owns no file and no memory: it fills a record area that its
+// caller holds, from spans of bytes that its caller hands it in any size,
+// and gives the same record whatever the cut between the spans.
+//
+// The rules: bytes up to a CR or a Ctrl-Z form the record; a LF or FF right
+// after the CR is consumed with it; a Ctrl-Z is left where it stands, for
+// the caller to end the data. With TABs expanded (format "t") a TAB becomes
+// blanks up to the next column that is a multiple of 8, never beyond the
+// longest record. Bytes beyond the longest record are dropped up to the
+// line's end. Every other byte is stored as it stands.
+//
+// The area is kept blank past the record: only the part that the last
+// record dirtied is cleared, so a short line costs only its own length.
+// Runs of ordinary bytes are taken 8 at a time.
+
+#ifndef COMMON_LINE_DECODER_H_
+#define COMMON_LINE_DECODER_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace zim {
+
+class LineDecoder {
+ public:
+  static constexpr char kCtrlZ = 0x1A;
+
+  // Why take() stopped.
+  enum class Stop {
+    kMore,     // every byte was used and the record goes on (a CR at the
+               // very end of the span waits there for a LF or FF)
+    kLineEnd,  // a CR (with its LF or FF) ended the record
+    kDataEnd,  // a Ctrl-Z ended the record; it is not used
+  };
+  struct Step {
+    std::size_t used;
+    Stop stop;
+  };
+
+  // `area` holds `areaSize` bytes; the decoder blanks it. The longest
+  // record is the whole area, with TABs expanded, until setRules.
+  LineDecoder(char* area, std::size_t areaSize);
+  LineDecoder(const LineDecoder&) = delete;
+  LineDecoder& operator=(const LineDecoder&) = delete;
+
+  // The rules of the records that follow: at most `maxLength` characters
+  // (cut to the area), TABs expanded or stored as they are.
+  void setRules(std::size_t maxLength, bool expandTabs);
+
+  // Begins a record (a record under way is dropped).
+  void startRecord();
+  // Takes bytes of the record from `bytes`.
+  Step take(std::string_view bytes);
+  // Ends the record, as the end of the bytes does: the area holds it,
+  // padded with blanks. Returns its length.
+  std::size_t finishRecord();
+
+  // The whole area and the record that finishRecord ended.
+  std::string_view area() const { return {area_, areaSize_}; }
+  std::string_view record() const { return {area_, recordLength_}; }
+
+ private:
+  char* area_;
+  std::size_t areaSize_;
+  std::size_t limit_;
+  bool expandTabs_ = true;
+  bool underWay_ = false;         // startRecord, not yet finishRecord
+  bool afterCr_ = false;          // it ended in a CR at a span's end
+  std::size_t length_ = 0;        // characters stored in it
+  std::size_t recordLength_ = 0;  // of the record finishRecord ended
+  std::size_t dirty_ = 0;         // area bytes past this one are blanks
+};
+
+}  // namespace zim
+
+#endif  // COMMON_LINE_DECODER_H_

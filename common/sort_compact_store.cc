@@ -1,0 +1,155 @@
+#include "common/sort_compact_store.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "common/byte_words.h"
+#include "common/sort_radix.h"
+
+namespace zim {
+
+namespace {
+
+constexpr std::size_t kFirstEntries = 1024;
+constexpr std::size_t kSmallSpread = 32;
+
+bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
+  if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
+  if (a.word[1] != b.word[1]) return a.word[1] < b.word[1];
+  return a.word[2] < b.word[2];
+}
+
+// Byte `i` of a word that holds byte `i` of the record.
+unsigned byteOf(std::uint64_t word, std::size_t i) {
+  return static_cast<unsigned>(word >> (56 - 8 * (i % 8))) & 0xFF;
+}
+
+// Orders the `count` entries at `from`, using the same number at `to` as
+// room: a radix sort that moves every entry from one table to the other
+// per byte, in table order, so that no data-dependent branch is taken.
+// `index` is the first byte not known to be equal in all entries, `stop`
+// the record's length. The ordered entries end in the table that `home`
+// names: `from` when home is true, else `to`.
+void spreadSort(CompactStore::Entry* from, CompactStore::Entry* to,
+                std::size_t count, std::size_t index, std::size_t stop,
+                bool home) {
+  std::size_t sizes[256];
+  while (count > kSmallSpread && index < stop) {
+    // One pass counts the byte at `index` and finds which bits differ
+    // anywhere, so that bytes equal in every entry are passed over at once.
+    std::fill(sizes, sizes + 256, std::size_t{0});
+    std::uint64_t differ[3] = {0, 0, 0};
+    const CompactStore::Entry first = from[0];
+    const std::size_t word = index / 8;
+    for (std::size_t i = 0; i < count; ++i) {
+      const CompactStore::Entry& e = from[i];
+      ++sizes[byteOf(e.word[word], index)];
+      differ[0] |= e.word[0] ^ first.word[0];
+      differ[1] |= e.word[1] ^ first.word[1];
+      differ[2] |= e.word[2] ^ first.word[2];
+    }
+    if (sizes[byteOf(first.word[word], index)] != count) break;
+    std::size_t next = stop;
+    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
+      if (differ[w] != 0) {
+        next = 8 * w +
+               static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
+      }
+    }
+    index = std::min(next, stop);
+  }
+  if (count <= kSmallSpread) {
+    for (std::size_t i = 1; i < count; ++i) {
+      CompactStore::Entry moving = from[i];
+      std::size_t j = i;
+      for (; j > 0 && compactLess(moving, from[j - 1]); --j) {
+        from[j] = from[j - 1];
+      }
+      from[j] = moving;
+    }
+  }
+  // Equal in every byte from `index` on: identical records.
+  if (count <= kSmallSpread || index >= stop) {
+    if (!home) std::copy(from, from + count, to);
+    return;
+  }
+  std::size_t next[256];
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += sizes[b];
+  }
+  const std::size_t word = index / 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    to[next[byteOf(from[i].word[word], index)]++] = from[i];
+  }
+  at = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (sizes[b] == 1 && home) {
+      from[at] = to[at];
+    } else if (sizes[b] > 1) {
+      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home);
+    }
+    at += sizes[b];
+  }
+}
+
+}  // namespace
+
+bool CompactStore::add(const char* record, std::uint16_t) {
+  if ((count_ + 1) * sizeof(Entry) > entries_.size() && !grow()) return false;
+  unsigned char bytes[kMaxLength] = {};
+  std::memcpy(bytes, record, length_);
+  Entry& entry = entries_.as<Entry>()[count_++];
+  for (int w = 0; w < 3; ++w) entry.word[w] = loadBigEndian(bytes + 8 * w);
+  return true;
+}
+
+bool CompactStore::grow() {
+  // The table grows by doubling, as far as the limit allows.
+  std::size_t capacity = entries_.size() / sizeof(Entry);
+  std::size_t room = (limit_ - entries_.size()) / sizeof(Entry);
+  // When the machine cannot give that much, less will do.
+  for (std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+       more > 0; more /= 2) {
+    if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
+  }
+  return false;
+}
+
+std::string_view CompactStore::read(std::size_t i, char* scratch) const {
+  unsigned char bytes[kMaxLength];
+  const Entry& entry = entries_.as<Entry>()[i];
+  for (int w = 0; w < 3; ++w) storeBigEndian(entry.word[w], bytes + 8 * w);
+  std::memcpy(scratch, bytes, length_);
+  return {scratch, length_};
+}
+
+void CompactStore::order() {
+  if (count_ < 2) return;
+  Entry* entries = entries_.as<Entry>();
+  // With room left in the limit for a spare table the entries are spread
+  // between the two; else they are ordered in place.
+  if (limit_ - entries_.size() >= count_ * sizeof(Entry)) {
+    SortBuffer spare;
+    if (spare.resize(count_ * sizeof(Entry))) {
+      spreadSort(entries, spare.as<Entry>(), count_, 0, length_, true);
+      return;
+    }
+  }
+  // Past the record's length every byte is zero in every entry.
+  radixSort(entries, entries + count_, 0, length_,
+            [](const Entry& e, std::size_t index) {
+              return byteOf(e.word[index / 8], index);
+            },
+            compactLess);
+}
+
+void CompactStore::clear() {
+  entries_.release();
+  count_ = 0;
+}
+
+}  // namespace zim

@@ -1,0 +1,173 @@
+#include "common/sort_engine.h"
+
+#include <algorithm>
+#include <string>
+
+namespace zim {
+
+namespace {
+
+constexpr std::size_t kMinMergeWays = 3;
+
+}  // namespace
+
+SortBudget SortEngine::shareOut(SortBudget budget, std::size_t maxLength) {
+  budget.reserveOwnBuffers(sizeof(SortEngine) +
+                           SortWorkFile::blockSizeFor(maxLength));
+  return budget;
+}
+
+SortEngine::SortEngine(Platform& platform, std::string_view workName,
+                       const SortKey& key, std::size_t maxLength,
+                       SortBudget budget)
+    : workName_(workName),
+      key_(key),
+      maxLength_(maxLength),
+      budget_(shareOut(budget, maxLength)),
+      workFile_(platform, SortWorkFile::blockSizeFor(maxLength)),
+      writer_(workFile_),
+      records_(key, budget_.forRecords()),
+      compact_(key.span(), budget_.forRecords()),
+      store_(CompactStore::fits(key, maxLength)
+                 ? static_cast<SortStore*>(&compact_)
+                 : &records_),
+      former_(key, writer_, *this),
+      merger_(key) {}
+
+std::size_t SortEngine::minimumBudget(std::size_t maxLength) {
+  return sizeof(SortEngine) +
+         (1 + kMinMergeWays) * SortWorkFile::blockSizeFor(maxLength);
+}
+
+SortError SortEngine::start() {
+  if (budget_.total() < minimumBudget(maxLength_)) return SortError::kNoMemory;
+  return writer_.reserve() ? SortError::kNone : SortError::kNoMemory;
+}
+
+SortError SortEngine::addRun(const SortRun& run) {
+  if (runCount_ == SortWorkFile::kMaxBlocks) return SortError::kCapacity;
+  runs_[runCount_++] = run;
+  return SortError::kNone;
+}
+
+SortError SortEngine::add(const char* record, std::uint16_t length) {
+  ++released_;
+  if (phase_ == Phase::kMemory) {
+    if (store_->add(record, length)) return SortError::kNone;
+    if (SortError e = spill(); e != SortError::kNone) return e;
+  }
+  return former_.add(record, length, released_ - 1);
+}
+
+// The store is full: the records it holds become the first run, and
+// replacement selection forms the runs after it.
+SortError SortEngine::spill() {
+  createStatus_ = workFile_.create(std::string(workName_));
+  if (!createStatus_.isOk()) return SortError::kCreate;
+  phase_ = Phase::kSpilling;
+  store_->order();
+  SortBuffer scratch;
+  if (!scratch.resize(maxLength_)) return SortError::kNoMemory;
+  for (std::size_t i = 0; i < store_->size(); ++i) {
+    std::string_view record = store_->read(i, scratch.data());
+    SortError e = writer_.add(record.data(),
+                              static_cast<std::uint16_t>(record.size()));
+    if (e != SortError::kNone) return e;
+  }
+  SortRun run;
+  SortError e = writer_.finish(&run);
+  if (e == SortError::kNone && run.first != SortWorkFile::kNoBlock) {
+    e = addRun(run);
+  }
+  if (e != SortError::kNone) return e;
+  // The runs are formed, and later merged, in what the store really got
+  // (the machine may give less than the budget), and no less than three
+  // blocks, the least that the budget ensures.
+  const std::size_t least = kMinMergeWays * workFile_.blockSize();
+  spillRoom_ = std::min(budget_.forRecords(),
+                        std::max(store_->bytesUsed(), least));
+  store_->clear();
+  scratch.release();
+  for (;;) {
+    e = former_.start(spillRoom_, maxLength_);
+    if (e != SortError::kNoMemory || spillRoom_ == least) return e;
+    spillRoom_ = std::max(spillRoom_ / 2, least);
+  }
+}
+
+SortError SortEngine::endInput() {
+  if (phase_ == Phase::kMemory) {
+    store_->order();
+    phase_ = Phase::kFromMemory;
+    return SortError::kNone;
+  }
+  if (SortError e = former_.finish(); e != SortError::kNone) return e;
+  former_.release();
+  statistics_.runs = runCount_;
+  phase_ = Phase::kMerging;
+  return mergeDown();
+}
+
+// Merges runs until no more are left than merge buffers, then opens the
+// final merge that the output side reads. Each step merges consecutive
+// runs into one in their place, and only as many as needed, so that most
+// records pass through the work file once more at most.
+SortError SortEngine::mergeDown() {
+  std::size_t blockSize = workFile_.blockSize();
+  std::size_t ways = std::min({RunMerger::kMaxWays,
+                               spillRoom_ / blockSize,
+                               std::max(runCount_, kMinMergeWays)});
+  while (!mergeBuffers_.resize(ways * blockSize)) {
+    if (ways == kMinMergeWays) return SortError::kNoMemory;
+    ways = std::max(ways / 2, kMinMergeWays);
+  }
+  std::size_t position = 0;
+  while (runCount_ > ways) {
+    std::size_t group = std::min(ways, runCount_ - ways + 1);
+    if (position + group > runCount_) position = 0;
+    SortError e = merger_.open(workFile_, runs_ + position, group,
+                               mergeBuffers_.data());
+    while (e == SortError::kNone && !merger_.atEnd()) {
+      e = writer_.add(merger_.record(), merger_.length());
+      if (e == SortError::kNone) e = merger_.advance();
+    }
+    SortRun merged;
+    if (e == SortError::kNone) e = writer_.finish(&merged);
+    if (e != SortError::kNone) return e;
+    runs_[position] = merged;
+    std::copy(runs_ + position + group, runs_ + runCount_,
+              runs_ + position + 1);
+    runCount_ -= group - 1;
+    ++position;
+    ++statistics_.merges;
+  }
+  return merger_.open(workFile_, runs_, runCount_, mergeBuffers_.data());
+}
+
+SortError SortEngine::checkCount() const {
+  return returned_ == released_ ? SortError::kNone : SortError::kRead;
+}
+
+SortError SortEngine::next(std::string_view* record, char* scratch) {
+  if (phase_ == Phase::kFromMemory) {
+    if (nextEntry_ == store_->size()) {
+      *record = {};
+      return SortError::kNone;
+    }
+    *record = store_->read(nextEntry_++, scratch);
+    return SortError::kNone;
+  }
+  if (merger_.atEnd()) {
+    *record = {};
+    return checkCount();
+  }
+  *record = {merger_.record(), merger_.length()};
+  ++returned_;
+  // The record stays in its merge buffer until the next advance, which
+  // the caller's copy has to come before: the scratch takes it now.
+  std::copy(record->begin(), record->end(), scratch);
+  *record = {scratch, record->size()};
+  return merger_.advance();
+}
+
+}  // namespace zim

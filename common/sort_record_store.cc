@@ -1,0 +1,111 @@
+#include "common/sort_record_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_words.h"
+#include "common/sort_radix.h"
+
+namespace zim {
+
+namespace {
+
+constexpr std::size_t kFirstEntries = 1024;
+constexpr std::size_t kFirstArena = std::size_t{64} << 10;
+// Arena offsets take 48 bits of an entry.
+constexpr std::size_t kMaxArena = std::size_t{1} << 47;
+
+}  // namespace
+
+bool RecordStore::add(const char* record, std::uint16_t length) {
+  if ((count_ + 1) * sizeof(Entry) > entries_.size() && !growEntries()) {
+    return false;
+  }
+  const std::size_t offset = key_.offset();
+  const std::size_t stored = length - cut_;
+  if (used_ + stored > arena_.size() && !growArena(used_ + stored)) {
+    return false;
+  }
+  unsigned char bytes[kEntryKeyBytes] = {};
+  std::memcpy(bytes, record + offset, cut_);
+  char* at = arena_.data() + used_;
+  std::memcpy(at, record, offset);
+  std::memcpy(at + offset, record + offset + cut_, length - offset - cut_);
+  entries_.as<Entry>()[count_++] =
+      Entry{loadBigEndian(bytes), std::uint64_t{used_} << 16 | length};
+  used_ += stored;
+  return true;
+}
+
+bool RecordStore::growEntries() {
+  // Doubling, but at most half of the room left, so that the arena can
+  // still grow.
+  std::size_t held = bytesUsed();
+  std::size_t room = held < limit_ ? (limit_ - held) / 2 / sizeof(Entry) : 0;
+  std::size_t capacity = entries_.size() / sizeof(Entry);
+  // When the machine cannot give that much, less will do.
+  for (std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+       more > 0; more /= 2) {
+    if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
+  }
+  return false;
+}
+
+bool RecordStore::growArena(std::size_t needed) {
+  std::size_t held = bytesUsed();
+  std::size_t room = held < limit_ ? limit_ - held : 0;
+  // Doubling, leaving a quarter of the room left for the table.
+  std::size_t size = arena_.size();
+  std::size_t more = std::min(std::max(size, kFirstArena), room - room / 4);
+  more = std::min(more, kMaxArena - size);
+  // When the machine cannot give that much, less will do.
+  for (; size + more >= needed && more > 0; more /= 2) {
+    if (arena_.resize(size + more)) return true;
+  }
+  return false;
+}
+
+std::string_view RecordStore::read(std::size_t i, char* scratch) const {
+  const Entry& entry = entries_.as<Entry>()[i];
+  const std::size_t length = static_cast<std::uint16_t>(entry.place);
+  const char* at = arena_.data() + (entry.place >> 16);
+  const std::size_t offset = key_.offset();
+  unsigned char bytes[kEntryKeyBytes];
+  storeBigEndian(entry.prefix, bytes);
+  std::memcpy(scratch, at, offset);
+  std::memcpy(scratch + offset, bytes, cut_);
+  std::memcpy(scratch + offset + cut_, at + offset, length - offset - cut_);
+  return {scratch, length};
+}
+
+void RecordStore::order() {
+  if (count_ < 2) return;
+  Entry* begin = entries_.as<Entry>();
+  const char* arena = arena_.data();
+  // The key bytes after the first eight lie in the arena at the key's
+  // offset, where the cut-out bytes would have been.
+  const std::size_t restAt = key_.offset();
+  const std::size_t restLength = key_.length() - cut_;
+  auto less = [arena, restAt, restLength](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (restLength != 0) {
+      int c = std::memcmp(arena + (a.place >> 16) + restAt,
+                          arena + (b.place >> 16) + restAt, restLength);
+      if (c != 0) return c < 0;
+    }
+    return a.place < b.place;
+  };
+  auto byteOf = [](const Entry& e, std::size_t index) {
+    return static_cast<unsigned>(e.prefix >> (56 - 8 * index)) & 0xFF;
+  };
+  radixSort(begin, begin + count_, 0, cut_, byteOf, less);
+}
+
+void RecordStore::clear() {
+  entries_.release();
+  arena_.release();
+  count_ = 0;
+  used_ = 0;
+}
+
+}  // namespace zim

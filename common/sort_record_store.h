@@ -1,0 +1,64 @@
+// RecordStore: the SortStore for records of any length. The bytes of the
+// records lie one after the other in one arena, in the order they came;
+// a table of 16-byte entries, one per record, holds the first eight key
+// bytes as a big-endian word and where the record lies and how long it
+// is. A key's first eight bytes are kept in the entry only, never in the
+// arena, so that no byte is held twice. The order is by key and, for equal
+// keys, by place in the arena, that is by release order: the sort is
+// stable. Both the arena and the table grow by doubling within the limit;
+// the table never takes more than half of the room left.
+
+#ifndef COMMON_SORT_RECORD_STORE_H_
+#define COMMON_SORT_RECORD_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/sort_buffer.h"
+#include "common/sort_key.h"
+#include "common/sort_store.h"
+
+namespace zim {
+
+class RecordStore : public SortStore {
+ public:
+  // Bytes of a key kept in the entry.
+  static constexpr std::size_t kEntryKeyBytes = 8;
+
+  struct Entry {
+    std::uint64_t prefix;  // the first key bytes, big-endian, zero-filled
+    std::uint64_t place;   // arena offset << 16 | record length
+  };
+  static_assert(sizeof(Entry) == 16);
+
+  RecordStore(const SortKey& key, std::size_t limit)
+      : key_(key),
+        limit_(limit),
+        cut_(key.length() < kEntryKeyBytes ? key.length() : kEntryKeyBytes) {}
+
+  bool add(const char* record, std::uint16_t length) override;
+  void order() override;
+  std::size_t size() const override { return count_; }
+  std::string_view read(std::size_t i, char* scratch) const override;
+  std::size_t bytesUsed() const override {
+    return entries_.size() + arena_.size();
+  }
+  void clear() override;
+
+ private:
+  bool growEntries();
+  bool growArena(std::size_t needed);
+
+  SortKey key_;
+  std::size_t limit_;
+  std::size_t cut_;  // key bytes kept in the entry, not in the arena
+  SortBuffer entries_;
+  std::size_t count_ = 0;
+  SortBuffer arena_;
+  std::size_t used_ = 0;  // arena bytes holding records
+};
+
+}  // namespace zim
+
+#endif  // COMMON_SORT_RECORD_STORE_H_
