@@ -44,7 +44,7 @@ results=${ZIM_BENCH_RESULTS:-$root/bench/results}
 timeout=${ZIM_BENCH_TIMEOUT:-300}
 spill_cap=${ZIM_BENCH_SPILL_CAP:-24M}
 work=$build_tree/work
-programs="ZIMAREOR ZIMPREOR ZIMXREXE ZIMREEXE ZIMPPATH"
+programs="ZIMAREOR ZIMPREOR ZIMXREXE ZIMREEXE ZIMPPATH ZIMCHECK"
 baselines="sort cat"
 
 build=1
@@ -193,6 +193,7 @@ for name in $programs; do
     ZIMREEXE) key=sort_bytes_items ;;
     ZIMXREXE) key=sort_bytes_xref ;;
     ZIMPPATH) key=sort_bytes_path ;;
+    ZIMCHECK) continue ;;  # no sort
   esac
   pick=
   for n in $sizes; do
