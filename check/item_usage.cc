@@ -15,21 +15,44 @@ void ItemUsage::take(std::string_view area, std::string_view record,
 }
 
 ItemUsage::Item& ItemUsage::item(const Name& name) {
-  auto [at, added] = items_.try_emplace(name);
-  if (added) at->second.order = static_cast<std::uint32_t>(items_.size());
-  return at->second;
+  if ((items_.size() + 1) * 2 > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = NameHash{}(name)&mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = slots_[at];
+    if (slot == 0) {
+      items_.push_back({name});
+      slots_[at] = static_cast<std::uint32_t>(items_.size());
+      return items_.back();
+    }
+    if (items_[slot - 1].name == name) return items_[slot - 1];
+  }
+}
+
+void ItemUsage::grow() {
+  std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2,
+                                   0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t i = 0; i < items_.size(); ++i) {
+    std::size_t at = NameHash{}(items_[i].name) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = i + 1;
+  }
+  slots_ = std::move(slots);
 }
 
 void ItemUsage::release(const char* bytes) {
   dataxref::XrefRecord record(bytes);
   const std::string_view num = record.num();
   if (num == dataxref::kSpecialMark) return;
-  Item& it = item(Name(record.dataItem()));
   if (num != dataxref::kBlankNum) {
-    // A definition gives one record per section; the first is enough.
+    // A definition gives one record per section; the last one, PRONAME's,
+    // is enough.
+    if (record.section() != dataxref::kPronameSection) return;
+    Item& it = item(Name(record.dataItem()));
     if (it.definedAt == 0) it.definedAt = line_;
     return;
   }
+  Item& it = item(Name(record.dataItem()));
   if (it.firstUse == 0) it.firstUse = line_;
   ++it.uses;
 }
@@ -49,27 +72,23 @@ bool namesNoItem(const Name& name) {
 }  // namespace
 
 void ItemUsage::report(DiagnosticSink& sink) const {
-  std::vector<std::pair<Name, const Item*>> sorted;
-  for (const auto& [name, it] : items_) sorted.emplace_back(name, &it);
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-    return a.second->order < b.second->order;
-  });
-  for (const auto& [name, it] : sorted) {
+  for (const Item& it : items_) {
+    const Name& name = it.name;
     Diagnostic d;
     d.severity = Severity::kWarning;
     d.names = {name};
-    if (it->definedAt == 0) {
+    if (it.definedAt == 0) {
       if (namesNoItem(name)) continue;
-      d.line = it->firstUse;
+      d.line = it.firstUse;
       d.check = checks::kUndefinedItem;
       d.message =
           "data item " + quoted(name) + " is used here" +
-          (it->uses > 1 ? " and " + std::to_string(it->uses - 1) +
-                              (it->uses == 2 ? " more time" : " more times")
-                        : std::string()) +
+          (it.uses > 1 ? " and " + std::to_string(it.uses - 1) +
+                             (it.uses == 2 ? " more time" : " more times")
+                       : std::string()) +
           " but never defined: ZIMXREXE's report leaves its uses out";
-    } else if (it->uses == 0) {
-      d.line = it->definedAt;
+    } else if (it.uses == 0) {
+      d.line = it.definedAt;
       d.check = checks::kUnusedItem;
       d.message = "data item " + quoted(name) +
                   " is defined but never used: ZIMXREXE's report lists it "

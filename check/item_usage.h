@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "check/diagnostic.h"
@@ -32,18 +31,22 @@ class ItemUsage : private dataxref::XrefSink {
 
  private:
   struct Item {
+    Name name;
     std::uint32_t definedAt = 0;  // 0: never defined
     std::uint32_t firstUse = 0;   // 0: never used
     std::uint32_t uses = 0;
-    std::uint32_t order = 0;  // first seen, for a stable report
   };
 
   void release(const char* record) override;
+  // The item of `name`, added if new. A reference costs one probe of an
+  // open table, since a file has millions of them.
   Item& item(const Name& name);
+  void grow();
 
   dataxref::ReferenceCollector collector_;
   std::uint32_t line_ = 0;
-  std::unordered_map<Name, Item, NameHash> items_;
+  std::vector<Item> items_;           // in the order first seen
+  std::vector<std::uint32_t> slots_;  // index + 1 into items_, 0 free
 };
 
 }  // namespace zim::check

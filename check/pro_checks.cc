@@ -94,6 +94,13 @@ std::uint32_t ProChecks::lineOfPro(const Name& name) const {
 }
 
 void ProChecks::run(DiagnosticSink& sink) {
+  if (!firstRun(sink)) return;
+  reportOrphans(sink);
+  // The first run's store is gone by now: one store at a time.
+  checkSecondRun(sink);
+}
+
+bool ProChecks::firstRun(DiagnosticSink& sink) {
   Reorganization first(platform_);
   const auto& groups = part_.groups();
 
@@ -171,19 +178,18 @@ void ProChecks::run(DiagnosticSink& sink) {
                        {d.name, group.name}));
     }
   }
-  if (failed) return;
+  if (failed) return false;
 
   reorg::WalkEnd end = first.walk();
   if (!end.done()) {
     reportWalkEnd(sink, end.errorText, end.pro);
-    return;
+    return false;
   }
   numbered_ = true;
   for (const ProGroup& group : groups) {
     if (group.first) sequence_[group.name] = first.sequenceNo(group.name);
   }
-  reportOrphans(sink);
-  checkSecondRun(sink);
+  return true;
 }
 
 void ProChecks::reportWalkEnd(DiagnosticSink& sink, std::string_view text,

@@ -45,6 +45,8 @@ class ProChecks {
   bool isMissing(const Name& name) const { return missing_.count(name) > 0; }
 
  private:
+  // The reorganizer's run on the file; false when it would end early.
+  bool firstRun(DiagnosticSink& sink);
   void reportWalkEnd(DiagnosticSink& sink, const std::string_view text,
                      const Name& pro);
   void reportOrphans(DiagnosticSink& sink);

@@ -2,6 +2,7 @@
 #include "check/record_checks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "common/config_record.h"
@@ -78,12 +79,19 @@ void RecordChecks::take(std::string_view record, std::string_view area,
 
 void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
                             DiagnosticSink& sink) {
-  if (std::find(tag::kAll.begin(), tag::kAll.end(), tag) != tag::kAll.end()) {
-    return;
+  std::uint64_t word;
+  std::memcpy(&word, tag.data(), sizeof word);
+  auto [at, added] = tagKinds_.try_emplace(word, TagKind::kFinding);
+  if (added) {
+    if (std::find(tag::kAll.begin(), tag::kAll.end(), tag) != tag::kAll.end()) {
+      at->second = TagKind::kKnown;
+    } else if (isTagShaped(tag) && nearestTag(tag).empty()) {
+      at->second = TagKind::kOwn;  // a tag of the application's own
+    }
   }
+  if (at->second != TagKind::kFinding) return;
   const std::string_view nearest = nearestTag(tag);
   const bool shaped = isTagShaped(tag);
-  if (shaped && nearest.empty()) return;  // a tag of the application's own
   std::string message =
       "the record begins with " + quoted(tag) +
       (shaped ? ", which is no tag of the suite"

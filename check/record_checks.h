@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "check/diagnostic.h"
 
@@ -46,6 +47,10 @@ class RecordChecks {
 
   std::size_t areaSize_;
   bool lfReported_ = false;
+  // What each tag seen so far needs: a file holds a few dozen tags, so
+  // each is looked at once.
+  enum class TagKind { kKnown, kOwn, kFinding };
+  std::unordered_map<std::uint64_t, TagKind> tagKinds_;
 };
 
 // The tag of the suite that `tag` misses by one character or by letter
