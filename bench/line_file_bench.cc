@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/config_lines.h"
 #include "common/line_file.h"
 #include "common/platform.h"
 #include "common/run.h"
@@ -32,47 +33,6 @@ namespace {
 
 constexpr std::size_t kArea = 2048;
 constexpr std::size_t kFileBytes = 100u << 20;
-
-// Lines that look like a configuration: tags, 8-character names, texts
-// with runs of blanks, now and then a quoted text, a TAB or a long line.
-std::string makeConfiguration(std::size_t bytes) {
-  static constexpr std::string_view kTags[] = {
-      "ENTPRN: ", "ENTDPR: ", "EPRINM: ", "ENTDIN: ", "ENTXPR: ",
-      "ENTODN: ", "DSPOUT: ", "LOPOUT: ", "MORPRO? ", "SEEONE? "};
-  std::uint64_t state = 88172645463325252u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  std::string out;
-  out.reserve(bytes + 4096);
-  while (out.size() < bytes) {
-    out += kTags[next() % 10];
-    for (int i = 0; i < 8; ++i) out += static_cast<char>('A' + next() % 26);
-    std::uint64_t shape = next() % 100;
-    if (shape < 60) {
-      // A text with blank runs, as a display text is laid out.
-      int words = static_cast<int>(next() % 8);
-      for (int w = 0; w < words; ++w) {
-        out.append(1 + next() % 12, ' ');
-        for (std::uint64_t k = 2 + next() % 8; k > 0; --k) {
-          out += static_cast<char>('A' + next() % 26);
-        }
-      }
-    } else if (shape < 65) {
-      out += "  'QUOTED    TEXT'     END";
-    } else if (shape < 68) {
-      out += "\tTABBED\tVALUE";
-    } else if (shape < 69) {
-      out.append(300 + next() % 1500, 'X');
-    }
-    out += "\r\n";
-  }
-  out += '\x1A';
-  return out;
-}
 
 // Copies `in` to `out` through LineFile; the number of lines.
 std::size_t copyThroughLineFile(const std::string& in,
@@ -132,7 +92,7 @@ class Files {
     dir_ = pattern;
     in_ = (dir_ / "IN.CFG").string();
     out_ = (dir_ / "OUT.CFG").string();
-    std::string bytes = makeConfiguration(kFileBytes);
+    std::string bytes = zim::bench::makeConfiguration(kFileBytes);
     std::FILE* f = std::fopen(in_.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);

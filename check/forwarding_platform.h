@@ -39,10 +39,18 @@ class ForwardingPlatform : public Platform {
     return next_.stat(path, info);
   }
   int fstat(int fd, FileInfo* info) override { return next_.fstat(fd, info); }
+  int waitWritable(int fd) override { return next_.waitWritable(fd); }
   std::optional<std::string> getenv(std::string_view name) override {
     return next_.getenv(name);
   }
   std::uint64_t physicalMemory() override { return next_.physicalMemory(); }
+  void ignoreSignal(Signal signal, bool ignored) override {
+    next_.ignoreSignal(signal, ignored);
+  }
+  void catchInterrupts() override { next_.catchInterrupts(); }
+  void removeOnInterrupt(std::string_view path) override {
+    next_.removeOnInterrupt(path);
+  }
   std::uint64_t resourceLimit(ResourceLimit limit) override {
     return next_.resourceLimit(limit);
   }
@@ -57,6 +65,7 @@ class ForwardingPlatform : public Platform {
   void unmapMemory(void* address, std::size_t size) override {
     next_.unmapMemory(address, size);
   }
+  int lockExclusive(int fd) override { return next_.lockExclusive(fd); }
   [[noreturn]] void exit(int code) override {
     next_.exit(code);
     std::abort();  // a platform whose exit returns breaks the contract

@@ -123,4 +123,9 @@ int StorePlatform::fstat(int fd, FileInfo* info) {
   return 0;
 }
 
+int StorePlatform::lockExclusive(int fd) {
+  if (!isMemory(fd)) return ForwardingPlatform::lockExclusive(fd);
+  return find(fd) == nullptr ? -EBADF : 0;
+}
+
 }  // namespace zim::check

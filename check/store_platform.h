@@ -33,6 +33,10 @@ class StorePlatform : public ForwardingPlatform {
   int unlink(const std::string& path) override;
   int stat(const std::string& path, FileInfo* info) override;
   int fstat(int fd, FileInfo* info) override;
+  // A memory file is this process's alone: its lock is always had.
+  int lockExclusive(int fd) override;
+  // No file of the phases is on disk, so an interrupt has none to remove.
+  void removeOnInterrupt(std::string_view) override {}
 
  private:
   struct MemoryFile {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/run.h"
+
 namespace zim {
 
 std::size_t formatCounter(std::int64_t value, int width, char* out) {
@@ -27,6 +29,11 @@ long writeWhole(Platform& platform, int fd, std::string_view data) {
   while (!data.empty()) {
     long n = platform.write(fd, data.data(), data.size());
     if (n == -EINTR) continue;
+    if (n == -EAGAIN || n == -EWOULDBLOCK) {
+      int rc = platform.waitWritable(fd);
+      if (rc < 0 && rc != -EINTR) return rc;
+      continue;
+    }
     if (n < 0) return n;
     if (n == 0) return -EIO;  // a stream that takes nothing would never end
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -34,37 +41,45 @@ long writeWhole(Platform& platform, int fd, std::string_view data) {
   return 0;
 }
 
-// Console errors are ignored.
-void Console::showItem(std::string_view text, bool endsLine) {
-  if (!endsLine) {
-    writeWhole(platform_, kStdout, text);
-    return;
+void Console::write(std::string_view bytes, const CallSite& site) {
+  long rc = writeWhole(run_.platform(), kStdout, bytes);
+  if (rc < 0 && rc != -EPIPE && use_ == StandardOutput::kReport) {
+    run_.failStandardOutput(static_cast<int>(-rc), site);
   }
-  showLine(text);
 }
 
-void Console::showCounter(std::int64_t value, int width, bool endsLine) {
+void Console::showItem(std::string_view text, bool endsLine,
+                       CallSite site) {
+  if (!endsLine) {
+    write(text, site);
+    return;
+  }
+  showLine(text, site);
+}
+
+void Console::showCounter(std::int64_t value, int width, bool endsLine,
+                          CallSite site) {
   char buffer[32];
   std::size_t length = formatCounter(value, width, buffer);
   if (endsLine) {
     buffer[length++] = '\r';
     buffer[length++] = '\n';
   }
-  writeWhole(platform_, kStdout, {buffer, length});
+  write({buffer, length}, site);
 }
 
-void Console::showLine(std::string_view text) {
+void Console::showLine(std::string_view text, CallSite site) {
   char buffer[1100];
   if (text.size() + 2 <= sizeof buffer) {
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\r';
     buffer[text.size() + 1] = '\n';
-    writeWhole(platform_, kStdout, {buffer, text.size() + 2});
+    write({buffer, text.size() + 2}, site);
     return;
   }
   std::string line(text);
   line += "\r\n";
-  writeWhole(platform_, kStdout, line);
+  write(line, site);
 }
 
 }  // namespace zim

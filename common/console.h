@@ -1,7 +1,17 @@
 // Console: the items a program shows on standard output. Each item is
-// written at once, with nothing between items; an item that ends the line
-// is followed by CR LF. Console output has no failure path: an error of the
-// stream is ignored.
+// written at once and whole, with nothing between items; an item that ends
+// the line is followed by CR LF. A short write goes on with the rest, and
+// a non-blocking stream that is full is waited for.
+//
+// What an error of the stream means depends on what standard output is to
+// the run:
+//   kConsole  progress and totals beside the run's real product (a file):
+//             every error of the stream is ignored;
+//   kReport   the run's only product: a line that cannot be written ends
+//             the run with the fatal report on "<STANDARD-OUTPUT>", at the
+//             call that showed it. A reader that has gone (EPIPE) is the
+//             one error that is not reported: it ends the process by
+//             SIGPIPE (see Run).
 
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
@@ -9,34 +19,45 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/call_site.h"
 #include "common/platform.h"
 
 namespace zim {
 
+class Run;
+
+enum class StandardOutput { kConsole, kReport };
+
 class Console {
  public:
-  explicit Console(Platform& platform) : platform_(platform) {}
+  Console(Run& run, StandardOutput use) : run_(run), use_(use) {}
 
   // A text item, written byte for byte.
-  void showItem(std::string_view text, bool endsLine);
+  void showItem(std::string_view text, bool endsLine,
+                CallSite site = CallSite::current());
   // A counter item: `value` in decimal with at least `width` digits,
   // zero-filled on the left; a value that needs more digits gets them all.
-  void showCounter(std::int64_t value, int width, bool endsLine);
+  void showCounter(std::int64_t value, int width, bool endsLine,
+                   CallSite site = CallSite::current());
   // A whole line: `text` followed by CR LF, in one write.
-  void showLine(std::string_view text);
+  void showLine(std::string_view text, CallSite site = CallSite::current());
 
  private:
-  Platform& platform_;
-};
+  void write(std::string_view bytes, const CallSite& site);
 
-// Writes all of `data` to the stream `fd`: a short write goes on with the
-// rest, an interrupted one is tried again. Returns 0, or the negated errno
-// of the write that failed.
-long writeWhole(Platform& platform, int fd, std::string_view data);
+  Run& run_;
+  StandardOutput use_;
+};
 
 // The digits of a counter item: at least `width` digits, zero-filled, a
 // minus sign in front of a negative value.
 std::size_t formatCounter(std::int64_t value, int width, char* out);
+
+// Writes all of `data` to the stream `fd`: a short write goes on with the
+// rest, an interrupted one is tried again, and a full non-blocking stream
+// (EAGAIN) is waited for. Returns 0, or the negated errno of the write
+// that failed.
+long writeWhole(Platform& platform, int fd, std::string_view data);
 
 }  // namespace zim
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/run.h"
+#include "common/testing/expect_fatal.h"
 #include "common/testing/fault_platform.h"
 
 namespace zim {
@@ -28,7 +30,8 @@ class WritesPlatform : public PosixPlatform {
 // Each item is written at once, by itself; a line end is CR LF.
 TEST(ConsoleTest, ItemsAreWrittenAtOnceInCallOrder) {
   WritesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMAREOR");
+  Console& console = run.console();
   console.showItem("\x1B[1AREADING PRO ", false);
   console.showItem("MAIN    ", true);
   console.showCounter(42, 5, false);
@@ -46,16 +49,36 @@ TEST(ConsoleTest, ItemsAreWrittenAtOnceInCallOrder) {
 // A stream that takes a few bytes at a time, and a write interrupted by a
 // signal, still get every item whole and in order.
 TEST(ConsoleTest, ShortAndInterruptedWritesGoOnWithTheRest) {
-  FaultPlatform platform;
-  platform.captureStreams();
-  platform.limitStreamWrites(3);
-  platform.failCall(Call::kWriteStdout, EINTR, 2, false);
-  Console console(platform);
-  console.showItem("\x1B[1AREADING PRO ", false);
-  console.showCounter(123456, 5, true);
-  console.showLine(std::string(1200, 'L'));
-  EXPECT_EQ(platform.out(), "\x1B[1AREADING PRO 123456\r\n" +
-                                std::string(1200, 'L') + "\r\n");
+  for (StandardOutput use : {StandardOutput::kConsole, StandardOutput::kReport}) {
+    FaultPlatform platform;
+    platform.captureStreams();
+    platform.limitStreamWrites(3);
+    platform.failCall(Call::kWriteStdout, EINTR, 2, false);
+    zim::Run run(platform, "ZIMPPATH", use);
+    Console& console = run.console();
+    console.showItem("\x1B[1AREADING PRO ", false);
+    console.showCounter(123456, 5, true);
+    console.showLine(std::string(1200, 'L'));
+    EXPECT_EQ(platform.out(), "\x1B[1AREADING PRO 123456\r\n" +
+                                  std::string(1200, 'L') + "\r\n");
+  }
+}
+
+// A full non-blocking stream (EAGAIN) is waited for, and the rest of the
+// item written: the item is neither dropped nor cut.
+TEST(ConsoleTest, AFullNonBlockingStreamIsWaitedFor) {
+  for (StandardOutput use : {StandardOutput::kConsole, StandardOutput::kReport}) {
+    FaultPlatform platform;
+    platform.captureStreams();
+    platform.limitStreamWrites(4);
+    platform.failCall(Call::kWriteStdout, EAGAIN, 1, false);
+    zim::Run run(platform, "ZIMXREXE", use);
+    run.console().showLine("PAGE: 01");
+    platform.failCall(Call::kWriteStdout, EAGAIN, 0, false);
+    run.console().showItem("NEXT", false);
+    EXPECT_EQ(platform.out(), "PAGE: 01\r\nNEXT");
+    EXPECT_EQ(platform.waits(), 2);
+  }
 }
 
 TEST(ConsoleTest, CountersHaveAtLeastTheirWidth) {
@@ -72,7 +95,8 @@ TEST(ConsoleTest, CountersHaveAtLeastTheirWidth) {
   };
   for (const Case& c : cases) {
     WritesPlatform platform;
-    Console console(platform);
+    zim::Run run(platform, "ZIMAREOR");
+    Console& console = run.console();
     console.showCounter(c.value, c.width, true);
     EXPECT_EQ(platform.writes,
               std::vector<std::string>{std::string(c.text) + "\r\n"})
@@ -80,15 +104,50 @@ TEST(ConsoleTest, CountersHaveAtLeastTheirWidth) {
   }
 }
 
-TEST(ConsoleTest, AFailingStreamIsIgnored) {
+// On a console every error of the stream is ignored; the run goes on.
+TEST(ConsoleTest, AFailingConsoleIsIgnored) {
   WritesPlatform platform;
   platform.failing = true;
-  Console console(platform);
+  zim::Run run(platform, "ZIMAREOR");
+  Console& console = run.console();
   console.showItem("LOST", true);
   console.showCounter(1, 5, false);
   platform.failing = false;
   console.showItem("SEEN", false);
   EXPECT_EQ(platform.writes, std::vector<std::string>{"SEEN"});
+}
+
+// A report is the run's product: a line that cannot be written ends the
+// run with the fatal report on standard output, with the status of the
+// error as for a line file, located at the call that showed the line. A
+// reader that has gone is not such an error.
+TEST(ConsoleDeathTest, AReportLineThatCannotBeWrittenIsFatal) {
+  struct Case {
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOSPC, "BQ: File status 34 on <STANDARD-OUTPUT>"},
+      {EFBIG, "BQ: File status 34 on <STANDARD-OUTPUT>"},
+      {EIO, "BQ: File status 97 on <STANDARD-OUTPUT>"},
+      {EBADF, "BQ: File status 97 on <STANDARD-OUTPUT>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    FaultPlatform platform;
+    zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+    platform.failCall(Call::kWriteStdout, c.error);
+    EXPECT_FATAL(run.console().showLine("SECOND"), "ZIMXREXE", c.message);
+    EXPECT_FATAL(run.console().showItem("ITEM", false), "ZIMXREXE", c.message);
+    EXPECT_FATAL(run.console().showCounter(7, 5, true), "ZIMXREXE", c.message);
+  }
+  FaultPlatform platform;
+  platform.captureStreams();
+  zim::Run run(platform, "ZIMPPATH", StandardOutput::kReport);
+  platform.failCall(Call::kWriteStdout, EPIPE, 0, false);
+  run.console().showLine("GONE");
+  run.console().showLine("SEEN");
+  EXPECT_EQ(platform.out(), "SEEN\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "common/suite.h"
+
 namespace zim {
 
 FileControl::FileControl(Run& run, FileKind kind, Binding binding)
@@ -52,6 +54,7 @@ FileName FileControl::bind(const CallSite& site) {
 
 int FileControl::openChecked(const std::string& path, OpenIntent intent,
                              FileInfo* info, const CallSite& site) {
+  if (binding_.isEnvironment()) refuseWorkFileName(path, site);
   Platform& platform = run_.platform();
   int fd = platform.open(path, intent);
   if (fd < 0) fail(statusForError(-fd, kind_), site);
@@ -61,7 +64,56 @@ int FileControl::openChecked(const std::string& path, OpenIntent intent,
     platform.close(fd);
     fail(statusForError(-rc, kind_), site);
   }
+  opened_ = *info;
   return fd;
+}
+
+namespace {
+
+bool sameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+void FileControl::refuseWorkFileName(const std::string& path,
+                                     const CallSite& site) {
+  Platform& platform = run_.platform();
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  std::string_view last =
+      slash == std::string::npos ? std::string_view(path)
+                                 : std::string_view(path).substr(slash + 1);
+  FileInfo here, there, named, work;
+  // The name is in the current directory, where the work files are.
+  const bool inWorkDirectory = platform.stat(".", &here) == 0 &&
+                               platform.stat(directory, &there) == 0 &&
+                               sameFile(here, there);
+  const bool exists = platform.stat(path, &named) == 0;
+  for (std::string_view workFile : suite::workFilesOf(run_.programName())) {
+    const bool refused =
+        (inWorkDirectory && last == workFile) ||
+        (exists && platform.stat(std::string(workFile), &work) == 0 &&
+         sameFile(named, work));
+    if (refused) fail(FileStatus::denied(), site);
+  }
+}
+
+void FileControl::refuseNameOf(const FileControl& other, CallSite site) {
+  BindingValue value = lookUpBinding(run_.platform(), binding_);
+  if (!value.status.isOk()) return;
+  FileName name = parseFileName(value.value, kind_);
+  if (!name.status.isOk()) return;
+  if (boundName_.empty()) boundName_ = name.boundName;
+  refuseWorkFileName(name.path, site);
+  FileInfo target;
+  if (other.opened_.isRegular &&
+      run_.platform().stat(name.path, &target) == 0 &&
+      sameFile(target, other.opened_)) {
+    fail(FileStatus::denied(), site);
+  }
 }
 
 void FileControl::markOpen(OpenMode mode, const CallSite& site) {

@@ -42,6 +42,15 @@ class FileControl {
   // The message of the fatal report for `status` on this file.
   std::string fatalMessage(FileStatus status) const;
 
+  // Refuses with status "91", at `site`, a name of this file that leads to
+  // the regular file that `other` opened last (by the same path, another
+  // path, a hard link or a symbolic link), or to one of the run's work
+  // files, before this file is opened and anything in it is truncated. A
+  // name that is not set or not well formed is left to this file's own
+  // open.
+  void refuseNameOf(const FileControl& other,
+                    CallSite site = CallSite::current());
+
  protected:
   // Sets the status; a fatal one ends the run at `site`.
   FileStatus finish(FileStatus status, const CallSite& site);
@@ -56,6 +65,11 @@ class FileControl {
   int openChecked(const std::string& path, OpenIntent intent, FileInfo* info,
                   const CallSite& site);
 
+  // A file that users bind must not be one of the run's work files (see
+  // suite::workFilesOf): their creation would remove or empty it. Status
+  // "91" for a name that is, or leads to, one of them.
+  void refuseWorkFileName(const std::string& path, const CallSite& site);
+
   // A file that would be one more than the run can hold open ends the run
   // at `site`.
   void markOpen(OpenMode mode, const CallSite& site);
@@ -68,6 +82,7 @@ class FileControl {
   FileStatus status_;
   std::uint16_t lastLength_ = 0;
   std::string boundName_;
+  FileInfo opened_;  // what openChecked opened last
 };
 
 }  // namespace zim

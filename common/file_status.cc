@@ -8,12 +8,9 @@ FileStatus statusForError(int error, FileKind kind) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // the file-size limit: no room either
       return kind == FileKind::kKeyedFile ? FileStatus::keyedNoRoom()
                                           : FileStatus::lineNoRoom();
-    case EFBIG:
-      // A KeyedFile that has reached its size limit has no room either.
-      return kind == FileKind::kKeyedFile ? FileStatus::keyedNoRoom()
-                                          : FileStatus::ioError();
     case EACCES:
     case EPERM:
     case EMFILE:

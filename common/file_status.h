@@ -49,8 +49,8 @@ class FileStatus {
 // LineFile and "24" on a KeyedFile.
 enum class FileKind { kLineFile, kKeyedFile, kSortFile };
 
-// errno (positive) to status: ENOSPC/EDQUOT to "34" or "24" (and EFBIG,
-// the size limit, to "24" on a KeyedFile); EACCES, EPERM,
+// errno (positive) to status: ENOSPC, EDQUOT and EFBIG (the file-size
+// limit) to "34" or "24"; EACCES, EPERM,
 // EMFILE, ENFILE to "91"; ENOENT, ENOTDIR to "92"; ENAMETOOLONG to "94";
 // ENOMEM to "96"; anything else to "97".
 FileStatus statusForError(int error, FileKind kind);

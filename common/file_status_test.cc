@@ -14,7 +14,7 @@ TEST(FileStatusTest, ErrorsMapToStatuses) {
     const char* keyed;
   };
   const Case cases[] = {
-      {ENOSPC, "34", "24"}, {EDQUOT, "34", "24"}, {EFBIG, "97", "24"},
+      {ENOSPC, "34", "24"}, {EDQUOT, "34", "24"}, {EFBIG, "34", "24"},
       {EACCES, "91", "91"}, {EPERM, "91", "91"},  {EMFILE, "91", "91"},
       {ENFILE, "91", "91"}, {ENOENT, "92", "92"}, {ENOTDIR, "92", "92"},
       {ENAMETOOLONG, "94", "94"}, {ENOMEM, "96", "96"},

@@ -1,33 +1,39 @@
 // KeyedFile: a work file of fixed-length records with one unique key, a run
 // of bytes at a fixed offset, ordered as unsigned bytes.
 //
-// On disk the records lie in the order they were added; an index in memory
-// (key to slot) gives every operation O(log n) cost and no scan of the
-// file. A record cache keeps a copy of the records as well (up to
-// RecordCache::kLimitBytes of them), so a read costs no system call; every
-// write still goes to the file at once, so the file always holds what was
-// written and a full disk shows at the write that meets it. The index and
-// the cache live as long as the KeyedFile, so a close and a reopen for
-// Update (the way a scan restarts from the lowest key) cost nothing while
-// the file on disk is the one this object closed: the same file, size and
-// times. Any other file is read afresh.
+// On disk the records lie in the order they were added. An index in memory
+// (KeyIndex: key to slot, and the keys' order) gives every operation O(1)
+// cost and no scan of the file. A record cache keeps the records as well,
+// up to RecordCache::kLimitBytes of them, so reading costs no system call
+// and writing none until the changes are written back, in large writes, at
+// the close. A record the cache cannot hold is written at once, and read
+// back against a check value kept for it. A full disk shows at the
+// operation that meets it or at the close (status "24").
 //
-// Output creates the file afresh, removing an old file of that name and
-// creating the new one exclusively, so a symbolic link planted under the
-// work-file name is never followed.
+// The file is held from its open until the object goes or release(): the
+// descriptor stays open and locked across a close, and a reopen for Update
+// uses it again without opening the file by name, so a close and a reopen
+// (the way a scan restarts from the lowest key) cost nothing. The file is
+// this run's alone: a file that another run holds is refused at the open
+// with "91", and a file changed under the run (another size, other times
+// than the run left, a record that does not read back as written) ends the
+// run with "97", as a damaged file. Every lack of memory ends the run with
+// "96".
+//
+// Output creates the file afresh (createWorkFile): it replaces a file of
+// that name that no run holds, and never follows a symbolic link planted
+// there.
 
 #ifndef COMMON_KEYED_FILE_H_
 #define COMMON_KEYED_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "common/file_control.h"
+#include "common/key_index.h"
 #include "common/record_cache.h"
 
 namespace zim {
@@ -52,34 +58,53 @@ class KeyedFile : public FileControl {
   // Update: replaces the record with the key in `record`; "23" if none.
   FileStatus rewriteRecord(const char* record,
                            CallSite site = CallSite::current());
+  // Writes back every change; the file stays held.
   FileStatus closeFile(CallSite site = CallSite::current());
+  // Closed: lets the file go (its descriptor and its lock), as after the
+  // file has been deleted by name.
+  void release();
 
   void closeAtStop(const CallSite& site) override;
 
  private:
-  using Index = std::map<std::string, std::uint32_t, std::less<>>;
-
   std::string_view keyOf(const char* record) const {
     return {record + keyOffset_, keyLength_};
   }
-  bool sameFile(const FileInfo& info) const;
-  bool loadIndex(const CallSite& site);
+  void requireMode(bool allowed, const CallSite& site);
+  void loadFile(const CallSite& site);
   void readSlot(std::uint32_t slot, char* record, const CallSite& site);
-  void writeSlot(std::uint32_t slot, const char* record, const CallSite& site);
+  // The cache's copy of `slot`, held now if it is the next slot and can
+  // be; nullptr when the record lives in the file only.
+  char* holdCopy(std::uint32_t slot);
+  void putSlot(std::uint32_t slot, const char* record, const CallSite& site);
+  void setCheck(std::uint32_t slot, const char* record, const CallSite& site);
+  void writeThrough(std::uint32_t slot, const char* record,
+                    const CallSite& site);
+  void writeAt(std::int64_t offset, const char* bytes, std::size_t size,
+               const CallSite& site);
+  std::uint64_t checkValue(const char* record) const;
+  // The file must be as this object left it; then what it is now is what
+  // the next check expects.
+  void expectUnchanged(const CallSite& site);
+  void noteFile(const CallSite& site);
+  [[noreturn]] void failError(int error, const CallSite& site);
 
   std::size_t recordLength_;
   std::size_t keyOffset_;
   std::size_t keyLength_;
-  int fd_ = -1;
+  std::size_t cacheBytes_;
+  int fd_ = -1;      // the file held, or -1
+  FileInfo left_;    // the file as this object last left it
 
-  Index index_;              // key to slot on disk
-  RecordCache cache_;        // copies of the records, by slot
-  std::uint32_t slots_ = 0;  // records on disk; the next write's slot
-  bool indexValid_ = false;  // index_ and cache_ describe indexedFile_
-  FileInfo indexedFile_;     // the file as this object last left it
+  KeyIndex index_;
+  std::unique_ptr<RecordCache> cache_;
+  // Check values of the records the cache does not hold, from slot
+  // cache_->count() on.
+  std::unique_ptr<std::uint64_t[]> checks_;
+  std::size_t checkCapacity_ = 0;
 
   bool beforeFirst_ = true;  // the position: before the lowest key, or
-  std::string positionKey_;  // at this key
+  std::uint32_t positionSlot_ = 0;  // at the key of this slot
 };
 
 // Deletes the file named by `nameField` up to its first blank or NUL byte.

@@ -62,6 +62,8 @@ class KeyedFileTest : public test::ScratchDir {
   char area_[kLength] = {};
 };
 
+using KeyedFileDeathTest = KeyedFileTest;
+
 TEST_F(KeyedFileTest, ReadsInUnsignedKeyOrder) {
   KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
   createStore(store, {"MAIN", "B", "\x80HIGH", "A", "MAIN2", "Z", ""});
@@ -130,8 +132,9 @@ TEST_F(KeyedFileTest, PositionRules) {
   store.closeFile();
 }
 
-// The file on disk alone tells the records: another KeyedFile object, or a
-// store changed behind the index, reads what the file holds.
+// The file on disk alone tells the records to another KeyedFile object,
+// which holds the file from its open on; what it adds reaches the file at
+// the close.
 TEST_F(KeyedFileTest, ReadsAStoreItDidNotWrite) {
   {
     KeyedFile writer(run_, Binding::literal(kStore), kLength, 0, 8);
@@ -143,20 +146,15 @@ TEST_F(KeyedFileTest, ReadsAStoreItDidNotWrite) {
             (std::vector<std::string>{"P       ", "Q       "}));
   EXPECT_EQ(reader.writeRecord(record("R", "").data()), FileStatus::ok());
   reader.closeFile();
-  // A record added behind the store's back.
-  std::string bytes = readBytes("ZIMPREOR.$T1") + record("A", "outside");
-  writeBytes("ZIMPREOR.$T1", bytes);
-  reader.openFile(OpenMode::kUpdate);
-  EXPECT_EQ(keysFromPosition(reader),
-            (std::vector<std::string>{"A       ", "P       ", "Q       ",
-                                      "R       "}));
-  reader.closeFile();
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1"),
+            record("Q", "first Q") + record("P", "first P") + record("R", ""));
 }
 
 // Property: whatever part of the store the cache holds (none, a few
 // records, all), every operation gives what a sorted map of the records
 // gives, and the file on disk holds every record written, in the order
-// they were added, at every moment.
+// they were added: after every close, and at every moment for the records
+// that the cache does not hold.
 TEST_F(KeyedFileTest, CacheOfAnySizeMatchesAModel) {
   for (std::size_t cacheRecords : {0, 3, 1000}) {
     SCOPED_TRACE(cacheRecords);
@@ -222,42 +220,96 @@ TEST_F(KeyedFileTest, CacheOfAnySizeMatchesAModel) {
         }
         case 5:
           store.closeFile();
+          // Every record written is in the file.
+          ASSERT_TRUE(readBytes("ZIMPREOR.$T1") == disk);
           store.openFile(OpenMode::kUpdate);
           position.clear();
           break;
       }
-      // Every record written is in the file already.
-      ASSERT_TRUE(readBytes("ZIMPREOR.$T1") == disk);
+      if (cacheRecords == 0) {
+        ASSERT_TRUE(readBytes("ZIMPREOR.$T1") == disk);
+      }
     }
     store.closeFile();
+    ASSERT_TRUE(readBytes("ZIMPREOR.$T1") == disk);
   }
 }
 
-// A file changed on disk after the close, even in place at the same size,
-// or replaced by another file, is read afresh at the next open.
-TEST_F(KeyedFileTest, ReopenSeesTheFileOnDisk) {
-  KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
-  createStore(store, {"A", "B"});
-  const std::string changed = record("A", "changed outside");
-  std::string bytes = readBytes("ZIMPREOR.$T1");
-  bytes.replace(0, kLength, changed);
-  writeBytes("ZIMPREOR.$T1", bytes);
-  // The change may fall in the same clock tick as the close: its times are
-  // moved away from it, as any later change would move them.
-  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, "ZIMPREOR.$T1", past, 0), 0);
-  store.openFile(OpenMode::kUpdate);
-  setKey("A");
-  EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
-  EXPECT_EQ(area(), changed);
-  store.closeFile();
-  // Another file under the name, of the same size.
-  writeBytes("OTHER", record("C", "other") + record("D", "other"));
-  ASSERT_EQ(::rename("OTHER", "ZIMPREOR.$T1"), 0);
-  store.openFile(OpenMode::kUpdate);
-  EXPECT_EQ(keysFromPosition(store),
-            (std::vector<std::string>{"C       ", "D       "}));
-  store.closeFile();
+// The store is this run's alone: a file changed under it, whether it is
+// longer, shorter, rewritten in place at the same size or put out of its
+// name by another file, ends the run as a damaged file, at the open or the
+// close that finds it, or at the read of a record that does not read back
+// as it was written. The store never reads another file under its name.
+TEST_F(KeyedFileDeathTest, AStoreChangedUnderTheRunIsDamaged) {
+  const std::string damaged = "BQ: File status 97 on ZIMPREOR.$T1";
+  struct Case {
+    const char* what;
+    std::size_t cacheBytes;
+    bool closeFirst;  // changed while closed, found at the reopen
+  };
+  const Case cases[] = {
+      {"longer", RecordCache::kLimitBytes, true},
+      {"shorter", RecordCache::kLimitBytes, true},
+      {"in place", RecordCache::kLimitBytes, true},
+      {"longer, while open", RecordCache::kLimitBytes, false},
+      {"in place, a record in the file only", 0, false},
+      {"replaced", RecordCache::kLimitBytes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8,
+                    c.cacheBytes);
+    createStore(store, {"A", "B"});
+    store.openFile(OpenMode::kUpdate);
+    if (c.closeFirst) store.closeFile();
+    std::string bytes = readBytes("ZIMPREOR.$T1");
+    const std::string what = c.what;
+    if (what.starts_with("longer")) {
+      bytes += record("C", "outside");
+    } else if (what == "shorter") {
+      bytes.resize(kLength);
+    } else {
+      bytes.replace(0, kLength, record("A", "changed outside"));
+    }
+    if (what == "replaced") {
+      writeBytes("OTHER", bytes);
+      ASSERT_EQ(::rename("OTHER", "ZIMPREOR.$T1"), 0);
+    } else {
+      writeBytes("ZIMPREOR.$T1", bytes);
+    }
+    // The change may fall in the same clock tick as the store's last
+    // write: its times are moved away from it, as any later change would
+    // move them.
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "ZIMPREOR.$T1", past, 0), 0);
+    if (c.closeFirst) {
+      EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, damaged);
+    } else if (c.cacheBytes == 0) {
+      setKey("A");
+      EXPECT_FATAL(store.readByKey(area_), kProgram, damaged);
+    } else {
+      setKey("B");
+      store.rewriteRecord(record("B", "changed").data());
+      EXPECT_FATAL(store.closeFile(), kProgram, damaged);
+    }
+  }
+}
+
+// A store that another run holds is never replaced nor opened: the run
+// that meets it is refused.
+TEST_F(KeyedFileDeathTest, AStoreThatAnotherRunHoldsIsRefused) {
+  KeyedFile first(run_, Binding::literal(kStore), kLength, 0, 8);
+  createStore(first, {"A"});
+  const std::string before = readBytes("ZIMPREOR.$T1");
+  KeyedFile second(run_, Binding::literal(kStore), kLength, 0, 8);
+  EXPECT_FATAL(second.openFile(OpenMode::kOutput), kProgram, "BQ: File status 91 on ZIMPREOR.$T1");
+  EXPECT_FATAL(second.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 91 on ZIMPREOR.$T1");
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1"), before);
+  // Once the first lets it go, the file is a stale one, replaced.
+  first.release();
+  EXPECT_EQ(second.openFile(OpenMode::kOutput), FileStatus::ok());
+  second.closeFile();
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1"), "");
 }
 
 // Output replaces whatever has the work file's name, and never writes
@@ -295,8 +347,6 @@ TEST_F(KeyedFileTest, KeyAtAnOffset) {
   EXPECT_EQ(std::string(r, 6), "aaZZZ1");
 }
 
-using KeyedFileDeathTest = KeyedFileTest;
-
 TEST_F(KeyedFileDeathTest, FatalStatuses) {
   KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
   EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 92 on ZIMPREOR.$T1");
@@ -309,16 +359,24 @@ TEST_F(KeyedFileDeathTest, FatalStatuses) {
   EXPECT_FATAL(store.readByKey(area_), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
   EXPECT_FATAL(store.rewriteRecord(area_), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
   EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
+  // A full disk shows at the close, which writes the records back, or at
+  // the write itself of a record that no cache holds.
   const std::string r = record("A", "");
+  store.writeRecord(r.data());
+  KeyedFile direct(run_, Binding::literal("DIRECT"), kLength, 0, 8, 0);
+  direct.openFile(OpenMode::kOutput);
   for (int error : {ENOSPC, EDQUOT, EFBIG}) {
     platform_.failCall(Call::kPwrite, error);
-    EXPECT_FATAL(store.writeRecord(r.data()), kProgram, "BQ: File status 24 on ZIMPREOR.$T1");
+    EXPECT_FATAL(store.closeFile(), kProgram, "BQ: File status 24 on ZIMPREOR.$T1");
+    EXPECT_FATAL(direct.writeRecord(r.data()), kProgram, "BQ: File status 24 on DIRECT");
   }
   platform_.failCall(Call::kPwrite, EIO);
-  EXPECT_FATAL(store.writeRecord(r.data()), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  EXPECT_FATAL(store.closeFile(), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+  EXPECT_FATAL(direct.writeRecord(r.data()), kProgram, "BQ: File status 97 on DIRECT");
   platform_.clearFaults();
-  store.writeRecord(r.data());
+  direct.closeFile();
   store.closeFile();
+  EXPECT_EQ(readBytes("ZIMPREOR.$T1"), r);
   EXPECT_FATAL(store.closeFile(), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
   EXPECT_FATAL(store.writeRecord(r.data()), kProgram, "BQ: File status 95 on ZIMPREOR.$T1");
 
@@ -328,6 +386,7 @@ TEST_F(KeyedFileDeathTest, FatalStatuses) {
   EXPECT_EQ(store.readNext(area_), FileStatus::ok());
   platform_.clearFaults();
   store.closeFile();
+  store.release();
   // Reading a file the store does not know, and reading a record that no
   // cache holds, fail with 97.
   KeyedFile uncached(run_, Binding::literal(kStore), kLength, 0, 8, 0);
@@ -339,6 +398,7 @@ TEST_F(KeyedFileDeathTest, FatalStatuses) {
   EXPECT_FATAL(uncached.readNext(area_), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
   platform_.clearFaults();
   uncached.closeFile();
+  uncached.release();
 
   // A torn file, whose size is no multiple of the record length: damaged.
   writeBytes("ZIMPREOR.$T1", std::string(kLength + 1, 'x'));

@@ -42,14 +42,10 @@ void LineDecoder::setRules(std::size_t maxLength, bool expandTabs) {
   expandTabs_ = expandTabs;
 }
 
-void LineDecoder::startRecord() {
-  if (underWay_) {
-    // The dropped record's bytes, and what its word stores left past them.
-    const std::size_t dirt = std::min(length_ + 8, areaSize_);
-    if (dirt > dirty_) dirty_ = dirt;
-  }
-  underWay_ = true;
-  length_ = 0;
+void LineDecoder::dropRecord() {
+  // The dropped record's bytes, and what its word stores left past them.
+  const std::size_t dirt = std::min(length_ + 8, areaSize_);
+  if (dirt > dirty_) dirty_ = dirt;
   afterCr_ = false;
 }
 
@@ -137,28 +133,6 @@ LineDecoder::Step LineDecoder::take(std::string_view bytes) {
   }
   length_ = n;
   return {bytes.size(), Stop::kMore};
-}
-
-std::size_t LineDecoder::finishRecord() {
-  char* const area = area_;
-  const std::size_t n = length_;
-  // Blanks after the record: over what the word stores may have left past
-  // it, and over what the last record dirtied.
-  std::size_t target = dirty_ > n + 8 ? dirty_ : n + 8;
-  if (target > areaSize_) target = areaSize_;
-  if (target - n >= 8) {
-    for (std::size_t at = n; at + 8 <= target; at += 8) {
-      std::memcpy(area + at, kBlanks, 8);
-    }
-    std::memcpy(area + target - 8, kBlanks, 8);
-  } else {
-    std::memset(area + n, ' ', target - n);
-  }
-  dirty_ = n;
-  recordLength_ = n;
-  underWay_ = false;
-  afterCr_ = false;
-  return n;
 }
 
 }  // namespace zim

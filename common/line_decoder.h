@@ -18,6 +18,7 @@
 #define COMMON_LINE_DECODER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace zim {
@@ -49,18 +50,36 @@ class LineDecoder {
   void setRules(std::size_t maxLength, bool expandTabs);
 
   // Begins a record (a record under way is dropped).
-  void startRecord();
+  void startRecord() {
+    if (underWay_) dropRecord();
+    underWay_ = true;
+    length_ = 0;
+  }
   // Takes bytes of the record from `bytes`.
   Step take(std::string_view bytes);
   // Ends the record, as the end of the bytes does: the area holds it,
   // padded with blanks. Returns its length.
-  std::size_t finishRecord();
+  std::size_t finishRecord() {
+    const std::size_t n = length_;
+    // Blanks after the record: over what the word stores of take() may
+    // have left past it, and over what the last record dirtied.
+    std::size_t target = dirty_ > n + 8 ? dirty_ : n + 8;
+    if (target > areaSize_) target = areaSize_;
+    std::memset(area_ + n, ' ', target - n);
+    dirty_ = n;
+    recordLength_ = n;
+    underWay_ = false;
+    afterCr_ = false;
+    return n;
+  }
 
   // The whole area and the record that finishRecord ended.
   std::string_view area() const { return {area_, areaSize_}; }
   std::string_view record() const { return {area_, recordLength_}; }
 
  private:
+  void dropRecord();
+
   char* area_;
   std::size_t areaSize_;
   std::size_t limit_;

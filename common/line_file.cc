@@ -110,12 +110,25 @@ LineFile::~LineFile() {
 }
 
 FileStatus LineFile::openFile(OpenMode mode, CallSite site) {
-  return open(mode, nullptr, site);
+  return open(mode, Passes::kOne, nullptr, site);
+}
+
+FileStatus LineFile::openToReadTwice(CallSite site) {
+  return open(OpenMode::kInput, Passes::kFirstOfTwo, nullptr, site);
 }
 
 FileStatus LineFile::openOutputDistinctFrom(const LineFile& input,
                                             CallSite site) {
-  return open(OpenMode::kOutput, &input, site);
+  return open(OpenMode::kOutput, Passes::kOne, &input, site);
+}
+
+FileStatus LineFile::reopenFromStart(CallSite site) {
+  if (isOpen() || passes_ != Passes::kFirstOfTwo || fd_ < 0) {
+    fail(FileStatus::wrongMode(), site);
+  }
+  startInput(Passes::kSecondOfTwo);
+  markOpen(OpenMode::kInput, site);
+  return finish(FileStatus::ok(), site);
 }
 
 void LineFile::allocate(const CallSite& site) {
@@ -126,13 +139,17 @@ void LineFile::allocate(const CallSite& site) {
   decoder_.emplace(area_.get(), areaSize_);
 }
 
-FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
-                          const CallSite& site) {
+FileStatus LineFile::open(OpenMode mode, Passes passes,
+                          const LineFile* distinctFrom, const CallSite& site) {
   if (isOpen() || (mode != OpenMode::kInput && mode != OpenMode::kOutput)) {
     fail(FileStatus::wrongMode(), site);
   }
   FileName name = bind(site);
   Platform& platform = run_.platform();
+  if (fd_ >= 0) {  // kept by a first pass that was not read again
+    platform.close(fd_);
+    fd_ = -1;
+  }
   if (distinctFrom != nullptr && distinctFrom->fd_ >= 0 &&
       distinctFrom->info_.isRegular) {
     FileInfo target;
@@ -148,6 +165,7 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
                        mode == OpenMode::kInput ? OpenIntent::kRead
                                                 : OpenIntent::kWriteTruncate,
                        &info, site);
+  if (passes == Passes::kFirstOfTwo) refuseOnePassInput(fd, info, site);
   fd_ = fd;
   info_ = info;
   format_ = name.format;
@@ -155,17 +173,50 @@ FileStatus LineFile::open(OpenMode mode, const LineFile* distinctFrom,
                    ? name.maxLength
                    : areaSize_;
   decoder_->setRules(maxLength_, format_ == LineFormat::kText);
-  begin_ = end_ = 0;
-  atEnd_ = false;
   linesWritten_ = false;
-  lastLength_ = 0;
+  firstPass_.reset();
+  startInput(passes);
   markOpen(mode, site);
   return finish(FileStatus::ok(), site);
 }
 
+void LineFile::refuseOnePassInput(int fd, const FileInfo& info,
+                                  const CallSite& site) {
+  if (info.isRegular) return;
+  // Only a file that can be read at a given offset can be read again from
+  // its start; a pipe or a socket cannot (ESPIPE), a block device can. A
+  // character device may give other bytes the second time, or wait for a
+  // user, and is refused too.
+  Platform& platform = run_.platform();
+  const long rc =
+      info.isCharDevice ? -ESPIPE : platform.pread(fd, buffer_.get(), 0, 0);
+  if (rc >= 0) return;
+  platform.close(fd);
+  fail(rc == -ESPIPE ? FileStatus::badName()
+                     : statusForError(static_cast<int>(-rc), kind_),
+       site);
+}
+
+void LineFile::startInput(Passes passes) {
+  passes_ = passes;
+  offset_ = 0;
+  begin_ = end_ = 0;
+  atEnd_ = false;
+  dataEnded_ = false;
+  digest_ = ByteDigest();
+  lastLength_ = 0;
+}
+
 bool LineFile::fillBuffer(const CallSite& site) {
   if (atEnd_) return false;
-  long n = run_.platform().read(fd_, buffer_.get(), bufferSize_);
+  long n;
+  if (passes_ == Passes::kOne) {
+    n = run_.platform().read(fd_, buffer_.get(), bufferSize_);
+  } else {
+    digest_.add(buffer_.get(), end_);  // every byte held has been used
+    n = run_.platform().pread(fd_, buffer_.get(), bufferSize_, offset_);
+    if (n > 0) offset_ += n;
+  }
   if (n < 0) fail(statusForError(static_cast<int>(-n), kind_), site);
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -175,13 +226,12 @@ bool LineFile::fillBuffer(const CallSite& site) {
 
 FileStatus LineFile::readNext(CallSite site) {
   if (mode_ != OpenMode::kInput) fail(FileStatus::wrongMode(), site);
-  if (begin_ == end_ && !fillBuffer(site)) {
-    return finish(FileStatus::endOfData(), site);
-  }
+  if (begin_ == end_ && !fillBuffer(site)) return endOfData(site);
   if (buffer_[begin_] == LineDecoder::kCtrlZ) {
+    if (passes_ != Passes::kOne) digest_.add(buffer_.get(), begin_);
     atEnd_ = true;
-    begin_ = end_;
-    return finish(FileStatus::endOfData(), site);
+    begin_ = end_ = 0;
+    return endOfData(site);
   }
   LineDecoder& decoder = *decoder_;
   decoder.startRecord();
@@ -196,6 +246,20 @@ FileStatus LineFile::readNext(CallSite site) {
   lastLength_ = static_cast<std::uint16_t>(decoder.finishRecord());
   status_ = FileStatus::ok();
   return status_;
+}
+
+FileStatus LineFile::endOfData(const CallSite& site) {
+  if (passes_ != Passes::kOne && !dataEnded_) {
+    dataEnded_ = true;
+    if (passes_ == Passes::kFirstOfTwo) {
+      firstPass_ = digest_;
+    } else if (firstPass_ && !(digest_ == *firstPass_)) {
+      // The file has changed since the first pass: what the run has made
+      // of the first pass does not hold for these records.
+      fail(FileStatus::ioError(), site);
+    }
+  }
+  return finish(FileStatus::endOfData(), site);
 }
 
 void LineFile::flushBuffer(const CallSite& site) {
@@ -270,9 +334,14 @@ FileStatus LineFile::closeInternal(const CallSite& site) {
     buffer_[end_++] = LineDecoder::kCtrlZ;
     flushBuffer(site);
   }
+  markClosed();
+  if (passes_ == Passes::kFirstOfTwo) {
+    // The descriptor stays for the second pass.
+    return finish(FileStatus::ok(), site);
+  }
+  passes_ = Passes::kOne;
   int fd = fd_;
   fd_ = -1;
-  markClosed();
   int rc = run_.platform().close(fd);
   if (rc < 0) fail(statusForError(-rc, kind_), site);
   return finish(FileStatus::ok(), site);

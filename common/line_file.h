@@ -5,6 +5,15 @@
 // which fills the record area; a Ctrl-Z, or the end of the bytes, ends the
 // data, and every read after it gives "10" again.
 //
+// An input that the run reads twice is opened with openToReadTwice: it must
+// be a file that can be read again from its start (a regular file or a
+// block device), and is refused with status "94" otherwise (a pipe, a
+// socket, a terminal or another character device). Its descriptor stays
+// past closeFile, and reopenFromStart reads the same file again from its
+// start, even when its name has been given to another file meanwhile. The
+// second pass must meet the same bytes as the first, up to the end of the
+// data, or the read that finds the end of the data fails with status "97".
+//
 // Writing: at most the maximum line length, trailing blanks removed
 // (formats t, n), blank compression with TABs (format t, lines without
 // quotes); the first line is ended by CR, every later one is preceded by
@@ -17,10 +26,12 @@
 #define COMMON_LINE_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "common/byte_digest.h"
 #include "common/file_control.h"
 #include "common/line_decoder.h"
 
@@ -34,6 +45,11 @@ class LineFile : public FileControl {
 
   // Input or Output; a failure is fatal.
   FileStatus openFile(OpenMode mode, CallSite site = CallSite::current());
+  // Input that reopenFromStart reads a second time (see above).
+  FileStatus openToReadTwice(CallSite site = CallSite::current());
+  // Input again, after closeFile of a file opened by openToReadTwice: the
+  // same descriptor, from its start. Its closeFile releases the file.
+  FileStatus reopenFromStart(CallSite site = CallSite::current());
   // Opens for Output, but first refuses with status "91" a name that is
   // the very file `input` has open for reading (the same path, or another
   // path to the same file), before anything is truncated.
@@ -63,12 +79,18 @@ class LineFile : public FileControl {
   void closeAtStop(const CallSite& site) override;
 
  private:
+  // How an input's passes are read.
+  enum class Passes { kOne, kFirstOfTwo, kSecondOfTwo };
+
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
-  FileStatus open(OpenMode mode, const LineFile* distinctFrom,
+  FileStatus open(OpenMode mode, Passes passes, const LineFile* distinctFrom,
                   const CallSite& site);
+  void refuseOnePassInput(int fd, const FileInfo& info, const CallSite& site);
+  void startInput(Passes passes);
   void allocate(const CallSite& site);
   bool fillBuffer(const CallSite& site);
+  FileStatus endOfData(const CallSite& site);
   void flushBuffer(const CallSite& site);
   FileStatus writeLine(std::string_view text, std::size_t blanksAfter,
                        const CallSite& site);
@@ -88,6 +110,14 @@ class LineFile : public FileControl {
   std::size_t end_ = 0;    // input: bytes held; output: bytes pending
   bool atEnd_ = false;     // input: the data has ended (Ctrl-Z or EOF)
   bool linesWritten_ = false;
+
+  // An input read twice: read at explicit offsets, and the bytes of each
+  // pass digested up to the end of its data.
+  Passes passes_ = Passes::kOne;
+  std::int64_t offset_ = 0;  // of the next read
+  bool dataEnded_ = false;   // this pass has met the end of the data
+  ByteDigest digest_;
+  std::optional<ByteDigest> firstPass_;  // once the first pass has ended
 };
 
 }  // namespace zim

@@ -388,6 +388,45 @@ TEST_F(LineFileTest, ReopensFromTheStart) {
   }
 }
 
+// An input read twice is read the second time from the descriptor of the
+// first pass, so a file renamed over its name meanwhile changes nothing.
+TEST_F(LineFileTest, ReadsTwiceFromTheSameFile) {
+  std::string bytes;
+  Records records;
+  for (int i = 0; records.size() < 30000; ++i) {  // past the buffer's edge
+    records.push_back("LINE " + std::to_string(i));
+    bytes += records.back() + "\r\n";
+  }
+  writeBytes("IN.CFG", bytes + kEnd + "AFTER THE END\r\n");
+  writeBytes("NEW.CFG", "NEW\r\n");
+  platform_.setEnv("DDIN", "IN.CFG");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+  EXPECT_EQ(in.openToReadTwice(), FileStatus::ok());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    Records read;
+    while (in.readNext() == FileStatus::ok()) read.emplace_back(in.record());
+    EXPECT_EQ(in.readNext(), FileStatus::endOfData());
+    EXPECT_EQ(read, records);
+    EXPECT_EQ(in.closeFile(), FileStatus::ok());
+    if (pass == 0) {
+      ASSERT_EQ(::rename("NEW.CFG", "IN.CFG"), 0);
+      EXPECT_EQ(in.reopenFromStart(), FileStatus::ok());
+    }
+  }
+  // The same bytes written again in place are the same records.
+  writeBytes("IN.CFG", "A\r\n");
+  in.openToReadTwice();
+  while (in.readNext().isOk()) {
+  }
+  in.closeFile();
+  writeBytes("IN.CFG", "A\r\n");
+  in.reopenFromStart();
+  EXPECT_EQ(in.readNext(), FileStatus::ok());
+  EXPECT_EQ(in.readNext(), FileStatus::endOfData());
+  in.closeFile();
+}
+
 TEST_F(LineFileTest, ReadsACharacterDevice) {
   platform_.setEnv("DDIN", "/dev/null");
   LineFile in(run_, Binding::environment("UT-S-DDIN"), 8);
@@ -448,6 +487,92 @@ TEST_F(LineFileDeathTest, BindingFailures) {
   platform_.setEnv("DDOUT", "adir");
   LineFile out(run_, Binding::environment("UT-S-DDOUT"), 16);
   EXPECT_FATAL(out.openFile(OpenMode::kOutput), kProgram, "BQ: File status 97 on ADIR");
+}
+
+// An input that cannot be read again from its start is refused at once,
+// named by its last name component.
+TEST_F(LineFileDeathTest, InputReadTwiceMustBeReadableAgain) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::write(pipeFds[1], "A\r\n", 3), 3);
+  const std::string pipeName = std::to_string(pipeFds[0]);
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+  platform_.setEnv("DDIN", "/dev/fd/" + pipeName);
+  EXPECT_FATAL(in.openToReadTwice(), kProgram, "BQ: File status 94 on " + pipeName);
+  platform_.failCall(Call::kPread, EIO);
+  EXPECT_FATAL(in.openToReadTwice(), kProgram, "BQ: File status 97 on " + pipeName);
+  platform_.clearFaults();
+  platform_.setEnv("DDIN", "/dev/null");
+  EXPECT_FATAL(in.openToReadTwice(), kProgram, "BQ: File status 94 on NULL");
+  // Read once, the same pipe is as good as a file.
+  platform_.setEnv("DDIN", "/dev/fd/" + pipeName);
+  ::close(pipeFds[1]);
+  EXPECT_EQ(in.openFile(OpenMode::kInput), FileStatus::ok());
+  EXPECT_EQ(in.readNext(), FileStatus::ok());
+  EXPECT_EQ(in.record(), "A");
+  in.closeFile();
+  ::close(pipeFds[0]);
+}
+
+// A second pass that meets other bytes than the first ends the run when it
+// finds the end of the data.
+TEST_F(LineFileDeathTest, SecondPassMustMeetTheBytesOfTheFirst) {
+  const std::string original = "ONE\r\nTWO\r\n" + kEnd + "TAIL";
+  struct Case {
+    const char* what;
+    std::string changed;
+  };
+  const Case cases[] = {
+      {"a byte changed in place", "ONE\r\nTWX\r\n" + kEnd + "TAIL"},
+      {"the end mark gone", "ONE\r\nTWO\r\nTAIL"},
+      {"a line added", "ONE\r\nTWO\r\nTHREE\r\n" + kEnd},
+      {"cut short", "ONE\r\n"},
+      {"emptied", ""},
+  };
+  platform_.setEnv("DDIN", "IN.CFG");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes("IN.CFG", original);
+    LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+    in.openToReadTwice();
+    while (in.readNext().isOk()) {
+    }
+    in.closeFile();
+    // Written in place through the same file, as an editor that saves
+    // over its file does.
+    writeBytes("IN.CFG", c.changed);
+    in.reopenFromStart();
+    EXPECT_FATAL(while (in.readNext().isOk()) {}, kProgram, "BQ: File status 97 on IN.CFG");
+  }
+  // Bytes after the end of the data are no records: changing them is no
+  // change.
+  writeBytes("IN.CFG", original);
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+  in.openToReadTwice();
+  while (in.readNext().isOk()) {
+  }
+  in.closeFile();
+  writeBytes("IN.CFG", "ONE\r\nTWO\r\n" + kEnd + "OTHER TAIL");
+  in.reopenFromStart();
+  EXPECT_EQ(in.readNext(), FileStatus::ok());
+  EXPECT_EQ(in.readNext(), FileStatus::ok());
+  EXPECT_EQ(in.readNext(), FileStatus::endOfData());
+  // A read error of the second pass is a read error.
+  in.closeFile();
+  EXPECT_FATAL(in.reopenFromStart(), kProgram, "BQ: File status 95 on IN.CFG");
+  in.openToReadTwice();
+  in.closeFile();
+  in.reopenFromStart();
+  platform_.failCall(Call::kPread, EIO);
+  EXPECT_FATAL(in.readNext(), kProgram, "BQ: File status 97 on IN.CFG");
+  platform_.clearFaults();
+  in.closeFile();
+  // Only a file opened to be read twice reopens from its start.
+  LineFile once(run_, Binding::environment("UT-S-DDIN"), 16);
+  once.openFile(OpenMode::kInput);
+  EXPECT_FATAL(once.reopenFromStart(), kProgram, "BQ: File status 95 on IN.CFG");
+  once.closeFile();
+  EXPECT_FATAL(once.reopenFromStart(), kProgram, "BQ: File status 95 on IN.CFG");
 }
 
 TEST_F(LineFileDeathTest, OperationsInTheWrongMode) {

@@ -7,17 +7,20 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "common/run.h"
+#include "common/testing/fault_platform.h"
 
 namespace zim {
 namespace {
 
-// Keeps every write to standard output as one entry.
-class LinesPlatform : public PosixPlatform {
+// The test platform, standard output kept in strings, that also lists
+// each write to standard output by itself.
+class LinesPlatform : public FaultPlatform {
  public:
+  LinesPlatform() { captureStreams(); }
   long write(int fd, const char* buffer, std::size_t count) override {
-    if (fd != kStdout) return PosixPlatform::write(fd, buffer, count);
-    writes.emplace_back(buffer, count);
-    return static_cast<long>(count);
+    if (fd == kStdout) writes.emplace_back(buffer, count);
+    return FaultPlatform::write(fd, buffer, count);
   }
   std::vector<std::string> writes;
 };
@@ -70,7 +73,8 @@ void printAll(PagedReport& report, const std::vector<std::string>& lines) {
 // Every line is exactly one write.
 TEST(PagedReportTest, PagesGapsAndContinuations) {
   LinesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+  Console& console = run.console();
   PagedReport report(console, kLayout, kHeads);
   printAll(report, {body("ALPHA", "1"), body("ALPHA", "2"), body("BETA", "3"),
                     body("BETA", "4"), std::string(20, ' '), body("GAMMA", "5")});
@@ -94,7 +98,8 @@ TEST(PagedReportTest, PagesGapsAndContinuations) {
 // opens page 1 and counts without being written.
 TEST(PagedReportTest, BlankKeysBreaksAndHeads) {
   LinesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+  Console& console = run.console();
   PagedReport report(console, kLayout, kHeads);
   printAll(report, {std::string(20, ' '), body("", "X")});
   report.setColumnHeads({"OTHER", "====="});
@@ -113,7 +118,8 @@ TEST(PagedReportTest, BlankKeysBreaksAndHeads) {
 // blanks, on a 16-bit count that wraps after 65535.
 TEST(PagedReportTest, PageNumbersWrap) {
   LinesPlatform platform;
-  Console console(platform);
+  zim::Run run(platform, "ZIMXREXE", StandardOutput::kReport);
+  Console& console = run.console();
   PageLayout everyLine = kLayout;
   everyLine.lineLimit = 0;  // every keyed line opens a page
   PagedReport report(console, everyLine, kHeads);

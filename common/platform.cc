@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/file.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace zim {
 
@@ -38,6 +44,19 @@ void fill(const struct stat& st, FileInfo* info) {
                    static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   info->changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
                   static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+}
+
+// The file an interrupt removes. The process has one, whatever runs it, so
+// it lives here, in a buffer the handler reads without taking memory.
+constexpr std::size_t kInterruptPathSize = 4096;
+char interruptPath[kInterruptPathSize];
+volatile std::sig_atomic_t interruptPathSet = 0;
+
+extern "C" void onInterrupt(int signal) {
+  if (interruptPathSet != 0) ::unlink(interruptPath);
+  // The handler was installed for one delivery and without deferring: the
+  // signal raised again takes its default action at once.
+  ::raise(signal);
 }
 
 }  // namespace
@@ -108,6 +127,14 @@ int PosixPlatform::fstat(int fd, FileInfo* info) {
   return 0;
 }
 
+int PosixPlatform::waitWritable(int fd) {
+  for (;;) {
+    pollfd watched{fd, POLLOUT, 0};
+    if (::poll(&watched, 1, -1) >= 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 std::optional<std::string> PosixPlatform::getenv(std::string_view name) {
   const char* value = ::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
@@ -120,6 +147,37 @@ std::uint64_t PosixPlatform::physicalMemory() {
   if (pages <= 0 || pageSize <= 0) return 0;
   return static_cast<std::uint64_t>(pages) *
          static_cast<std::uint64_t>(pageSize);
+}
+
+void PosixPlatform::ignoreSignal(Signal signal, bool ignored) {
+  int number = signal == Signal::kFileSizeLimit ? SIGXFSZ : SIGPIPE;
+  struct sigaction action {};
+  action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(number, &action, nullptr);
+}
+
+void PosixPlatform::catchInterrupts() {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    if (::sigaction(number, nullptr, &before) != 0) continue;
+    if (before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ::sigaction(number, &action, nullptr);
+  }
+}
+
+void PosixPlatform::removeOnInterrupt(std::string_view path) {
+  interruptPathSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.empty() || path.size() >= kInterruptPathSize) return;
+  std::memcpy(interruptPath, path.data(), path.size());
+  interruptPath[path.size()] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  interruptPathSet = 1;
 }
 
 void PosixPlatform::exit(int code) { ::_exit(code); }
@@ -181,6 +239,13 @@ void* PosixPlatform::remapMemory(void* address, std::size_t oldSize,
 
 void PosixPlatform::unmapMemory(void* address, std::size_t size) {
   ::munmap(address, size);
+}
+
+int PosixPlatform::lockExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
 }
 
 }  // namespace zim

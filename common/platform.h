@@ -6,6 +6,9 @@
 //
 // Calls return a non-negative result on success and the negated errno on
 // failure; none of them throws.
+//
+// A run also sets, once at its start, what the process does on the few
+// signals that would otherwise end it without a word.
 
 #ifndef COMMON_PLATFORM_H_
 #define COMMON_PLATFORM_H_
@@ -30,6 +33,12 @@ struct FileInfo {
   // epoch: a file rewritten in place keeps its inode and size, not these.
   std::int64_t modified = 0;
   std::int64_t changed = 0;
+};
+
+// The signals whose action a run sets for itself.
+enum class Signal {
+  kFileSizeLimit,  // a write beyond the file-size limit (SIGXFSZ)
+  kBrokenPipe,     // a write to a pipe whose reader has gone (SIGPIPE)
 };
 
 enum class OpenIntent {
@@ -59,9 +68,27 @@ class Platform {
   virtual int unlink(const std::string& path) = 0;
   virtual int stat(const std::string& path, FileInfo* info) = 0;
   virtual int fstat(int fd, FileInfo* info) = 0;
+  // Waits until `fd` can take a write: a non-blocking stream that gave
+  // EAGAIN.
+  virtual int waitWritable(int fd) = 0;
   virtual std::optional<std::string> getenv(std::string_view name) = 0;
   // Physical memory of the machine in bytes, 0 when unknown.
   virtual std::uint64_t physicalMemory() = 0;
+
+  // An ignored signal no longer ends the process: the call it would have
+  // stopped fails with its error number instead (EFBIG, EPIPE). A signal
+  // not ignored gets its default action, whatever the process inherited.
+  virtual void ignoreSignal(Signal signal, bool ignored) = 0;
+  // From now on SIGINT, SIGTERM and SIGHUP remove the file named by
+  // removeOnInterrupt, if any, and then end the process by the same
+  // signal. A signal that the process was started with ignored stays
+  // ignored.
+  virtual void catchInterrupts() = 0;
+  // The file that an interrupt removes, an empty path for none. The name
+  // is kept in a buffer of fixed size, so that the removal needs nothing
+  // but one system call; a longer name is not kept.
+  virtual void removeOnInterrupt(std::string_view path) = 0;
+
   [[noreturn]] virtual void exit(int code) = 0;
 
   // Memory: the limits a process runs under, the small files in which the
@@ -80,6 +107,11 @@ class Platform {
   virtual void* remapMemory(void* address, std::size_t oldSize,
                             std::size_t size) = 0;
   virtual void unmapMemory(void* address, std::size_t size) = 0;
+
+  // An exclusive advisory lock on the open file, not waited for: 0, or
+  // -EWOULDBLOCK while another open of the file holds one. It lasts until
+  // the descriptor is closed.
+  virtual int lockExclusive(int fd) = 0;
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -96,8 +128,12 @@ class PosixPlatform : public Platform {
   int unlink(const std::string& path) override;
   int stat(const std::string& path, FileInfo* info) override;
   int fstat(int fd, FileInfo* info) override;
+  int waitWritable(int fd) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
+  void ignoreSignal(Signal signal, bool ignored) override;
+  void catchInterrupts() override;
+  void removeOnInterrupt(std::string_view path) override;
   [[noreturn]] void exit(int code) override;
   std::uint64_t resourceLimit(ResourceLimit limit) override;
   std::optional<std::string> readSmallFile(const std::string& path) override;
@@ -105,9 +141,11 @@ class PosixPlatform : public Platform {
   void* remapMemory(void* address, std::size_t oldSize,
                     std::size_t size) override;
   void unmapMemory(void* address, std::size_t size) override;
+  int lockExclusive(int fd) override;
 };
 
 // Standard stream descriptors.
+inline constexpr int kStdin = 0;
 inline constexpr int kStdout = 1;
 inline constexpr int kStderr = 2;
 

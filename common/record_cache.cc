@@ -1,7 +1,7 @@
 #include "common/record_cache.h"
 
-#include <cstring>
 #include <new>
+#include <utility>
 
 namespace zim {
 
@@ -9,28 +9,55 @@ RecordCache::RecordCache(std::size_t recordLength, std::size_t limitBytes)
     : recordLength_(recordLength),
       limitRecords_(recordLength == 0 ? 0 : limitBytes / recordLength) {}
 
-void RecordCache::store(std::uint32_t slot, const char* record) {
-  if (slot > count_) return;  // slots after a gap are not held
-  if (slot == count_) {
-    if (count_ == capacity_ && !grow()) return;
-    ++count_;
+RecordCache::~RecordCache() = default;
+
+bool RecordCache::hold() {
+  if (full_ || count_ >= limitRecords_ || count_ == 0xFFFFFFFFu) {
+    full_ = true;
+    return false;
   }
-  std::memcpy(bytes_.get() + slot * recordLength_, record, recordLength_);
+  if (count_ % kPageRecords == 0) {
+    if (pageCount_ == pageCapacity_) {
+      std::size_t capacity = pageCapacity_ < 16 ? 16 : pageCapacity_ * 2;
+      std::unique_ptr<Page[]> pages(new (std::nothrow) Page[capacity]);
+      if (!pages) {
+        full_ = true;
+        return false;
+      }
+      for (std::size_t p = 0; p < pageCount_; ++p) {
+        pages[p] = std::move(pages_[p]);
+      }
+      pages_ = std::move(pages);
+      pageCapacity_ = capacity;
+    }
+    // A page takes no more records than the bound leaves.
+    std::size_t records = limitRecords_ - count_;
+    if (records > kPageRecords) records = kPageRecords;
+    Page& page = pages_[pageCount_];
+    page.records.reset(new (std::nothrow) char[records * recordLength_]);
+    if (!page.records) {
+      full_ = true;
+      return false;
+    }
+    ++pageCount_;
+  }
+  ++count_;
+  return true;
 }
 
-bool RecordCache::grow() {
-  if (capacity_ >= limitRecords_) return false;
-  std::size_t capacity = capacity_ < 64 ? 64 : capacity_ * 2;
-  if (capacity > limitRecords_) capacity = limitRecords_;
-  std::unique_ptr<char[]> bytes(new (std::nothrow)
-                                    char[capacity * recordLength_]);
-  if (!bytes) return false;
-  if (count_ > 0) {
-    std::memcpy(bytes.get(), bytes_.get(), count_ * recordLength_);
+bool RecordCache::anyDirty() const {
+  for (std::size_t p = 0; p < pageCount_; ++p) {
+    if (pages_[p].anyDirty) return true;
   }
-  bytes_ = std::move(bytes);
-  capacity_ = capacity;
-  return true;
+  return false;
+}
+
+void RecordCache::clear() {
+  pages_.reset();
+  pageCapacity_ = 0;
+  pageCount_ = 0;
+  count_ = 0;
+  full_ = false;
 }
 
 }  // namespace zim

@@ -7,7 +7,7 @@
 namespace zim {
 
 void runReport(Platform& platform, const ReportProgram& program) {
-  Run run(platform, program.name.view());
+  Run run(platform, program.name.view(), StandardOutput::kReport);
   LineFile config(run, Binding::environment(suite::kInputVariable),
                   suite::kReportArea);
   SortFile sort(run, suite::kSortWorkFile, program.recordLength,

@@ -1,5 +1,6 @@
 #include "common/run.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,8 +26,25 @@ std::uint16_t callSiteCode(const CallSite& site) {
   return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
 
-Run::Run(Platform& platform, std::string_view programName)
-    : platform_(platform), console_(platform), programName_(programName) {}
+Run::Run(Platform& platform, std::string_view programName,
+         StandardOutput use, CallSite site)
+    : platform_(platform), console_(*this, use), programName_(programName) {
+  platform_.ignoreSignal(Signal::kFileSizeLimit, true);
+  platform_.ignoreSignal(Signal::kBrokenPipe, use == StandardOutput::kConsole);
+  platform_.catchInterrupts();
+  bool reportClosed = false;
+  for (int fd : {kStdin, kStdout, kStderr}) {
+    FileInfo info;
+    if (platform_.fstat(fd, &info) != -EBADF) continue;
+    if (fd == kStdout && use == StandardOutput::kReport) reportClosed = true;
+    // The lowest free number is this one: those below it are open now.
+    int opened = platform_.open(
+        "/dev/null", fd == kStdin ? OpenIntent::kRead
+                                  : OpenIntent::kWriteTruncate);
+    if (opened >= 0 && opened != fd) platform_.close(opened);
+  }
+  if (reportClosed) failStandardOutput(EBADF, site);
+}
 
 void Run::fileOpened(FileControl* file, const CallSite& site) {
   for (auto& slot : open_) {
@@ -75,6 +93,13 @@ std::string Run::fatalReport(std::string_view message,
   report += programName_;
   report += "\r\n";
   return report;
+}
+
+void Run::failStandardOutput(int error, const CallSite& site) {
+  std::string message = "BQ: File status ";
+  message += statusForError(error, FileKind::kLineFile).text();
+  message += " on <STANDARD-OUTPUT>";
+  abortRun(message, site);
 }
 
 void Run::abortRun(std::string_view message, const CallSite& site) {

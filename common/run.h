@@ -10,6 +10,17 @@
 // The fatal report locates the failing call by a code that is fixed for
 // each call site of a program: every library operation takes a
 // CallSite, defaulted to its caller's.
+//
+// A run starts by making the process safe to run in: SIGXFSZ is ignored,
+// so that a write beyond the file-size limit gets the status of a full
+// disk; a closed descriptor 0, 1 or 2 is given to /dev/null, so that no
+// file of the run takes its number and receives console lines or a fatal
+// report; SIGINT, SIGTERM and SIGHUP remove the sort's work file before
+// they end the process. What standard output is to the program decides
+// the rest: a console (the reorganizers) ignores SIGPIPE and the run
+// finishes its real product, the output file; a report (the two cross
+// references) ends by SIGPIPE when its reader quits, and a closed
+// standard output ends the run at once with the fatal report.
 
 #ifndef COMMON_RUN_H_
 #define COMMON_RUN_H_
@@ -32,12 +43,17 @@ class FileControl;
 
 class Run {
  public:
-  Run(Platform& platform, std::string_view programName);
+  // `site`, the program's construction of its run, locates the fatal
+  // report of a report program started with standard output closed.
+  Run(Platform& platform, std::string_view programName,
+      StandardOutput use = StandardOutput::kConsole,
+      CallSite site = CallSite::current());
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   Platform& platform() { return platform_; }
   Console& console() { return console_; }
+  std::string_view programName() const { return programName_; }
 
   std::uint16_t returnCode() const { return returnCode_; }
   void setReturnCode(std::uint16_t code) { returnCode_ = code; }
@@ -49,6 +65,10 @@ class Run {
 
   // Fatal end: the report with `message`, located at `site`; exit code 99.
   [[noreturn]] void abortRun(std::string_view message, const CallSite& site);
+  // Fatal end for standard output that failed with `error` (an errno):
+  // "BQ: File status " + the status of that error on a line file + " on
+  // <STANDARD-OUTPUT>".
+  [[noreturn]] void failStandardOutput(int error, const CallSite& site);
 
   // The files that stopRun closes. A FileControl registers itself when it
   // opens and leaves when it closes. The run holds at most kMaxOpenFiles:

@@ -33,14 +33,17 @@ TEST_F(RunDeathTest, FatalReportBytes) {
   EXPECT_FATAL(run_.abortRun("ANY MESSAGE", CallSite::current()), "ZIMREEXE", "ANY MESSAGE");
 }
 
-// Standard error that takes a byte at a time, and is interrupted on the
-// way, still gets the whole report; one that cannot be written at all
-// does not change the end.
+// Standard error that takes a byte at a time, and is interrupted or full
+// (non-blocking) on the way, still gets the whole report; one that cannot
+// be written at all does not change the end.
 TEST_F(RunDeathTest, FatalReportThroughShortAndInterruptedWrites) {
-  platform_.limitStreamWrites(1);
-  platform_.failCall(Call::kWriteStderr, EINTR, 5, false);
-  EXPECT_FATAL(run_.abortRun("SHORT WRITES", CallSite::current()), "ZIMREEXE", "SHORT WRITES");
-  platform_.clearFaults();
+  for (int error : {EINTR, EAGAIN}) {
+    SCOPED_TRACE(error);
+    platform_.limitStreamWrites(1);
+    platform_.failCall(Call::kWriteStderr, error, 5, false);
+    EXPECT_FATAL(run_.abortRun("SHORT WRITES", CallSite::current()), "ZIMREEXE", "SHORT WRITES");
+    platform_.clearFaults();
+  }
   platform_.failCall(Call::kWriteStderr, EIO);
   EXPECT_EXIT(run_.abortRun("LOST", CallSite::current()),
               ::testing::ExitedWithCode(99), "^$");

@@ -13,6 +13,9 @@ namespace zim {
 namespace {
 
 constexpr std::size_t kFirstEntries = 1024;
+// The table grows in whole pages (512 entries are 3 pages), so that a
+// mapped table holds no more than it asked for.
+constexpr std::size_t kEntriesPerGrain = 512;
 constexpr std::size_t kSmallSpread = 32;
 
 bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
@@ -112,8 +115,9 @@ bool CompactStore::grow() {
   std::size_t capacity = entries_.size() / sizeof(Entry);
   std::size_t room = (limit_ - entries_.size()) / sizeof(Entry);
   // When the machine cannot give that much, less will do.
-  for (std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
-       more > 0; more /= 2) {
+  std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+  for (more -= more % kEntriesPerGrain; more > 0;
+       more = more / 2 - more / 2 % kEntriesPerGrain) {
     if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
   }
   return false;
@@ -133,7 +137,7 @@ void CompactStore::order() {
   // With room left in the limit for a spare table the entries are spread
   // between the two; else they are ordered in place.
   if (limit_ - entries_.size() >= count_ * sizeof(Entry)) {
-    SortBuffer spare;
+    SortBuffer spare(platform_);
     if (spare.resize(count_ * sizeof(Entry))) {
       spreadSort(entries, spare.as<Entry>(), count_, 0, length_, true);
       return;

@@ -36,8 +36,11 @@ class CompactStore : public SortStore {
   }
 
   // Holds records of exactly `length` bytes (1 to kMaxLength).
-  CompactStore(std::size_t length, std::size_t limit)
-      : length_(length), limit_(limit) {}
+  // With a platform the table is its mapping (see SortBuffer).
+  CompactStore(std::size_t length, std::size_t limit,
+               Platform* platform = nullptr)
+      : length_(length), limit_(limit), platform_(platform),
+        entries_(platform) {}
 
   bool add(const char* record, std::uint16_t length) override;
   void order() override;
@@ -51,6 +54,7 @@ class CompactStore : public SortStore {
 
   std::size_t length_;
   std::size_t limit_;
+  Platform* platform_;
   SortBuffer entries_;
   std::size_t count_ = 0;
 };

@@ -12,8 +12,9 @@ constexpr std::size_t kMinMergeWays = 3;
 }  // namespace
 
 SortBudget SortEngine::shareOut(SortBudget budget, std::size_t maxLength) {
-  budget.reserveOwnBuffers(sizeof(SortEngine) +
-                           SortWorkFile::blockSizeFor(maxLength));
+  budget.reserveOwnBuffers(
+      sizeof(SortEngine) +
+      SortWorkFile::blockSizeFor(maxLength, budget.total()));
   return budget;
 }
 
@@ -24,10 +25,11 @@ SortEngine::SortEngine(Platform& platform, std::string_view workName,
       key_(key),
       maxLength_(maxLength),
       budget_(shareOut(budget, maxLength)),
-      workFile_(platform, SortWorkFile::blockSizeFor(maxLength)),
+      workFile_(platform,
+                SortWorkFile::blockSizeFor(maxLength, budget.total())),
       writer_(workFile_),
-      records_(key, budget_.forRecords()),
-      compact_(key.span(), budget_.forRecords()),
+      records_(key, budget_.forRecords(), &platform),
+      compact_(key.span(), budget_.forRecords(), &platform),
       store_(CompactStore::fits(key, maxLength)
                  ? static_cast<SortStore*>(&compact_)
                  : &records_),
@@ -36,7 +38,7 @@ SortEngine::SortEngine(Platform& platform, std::string_view workName,
 
 std::size_t SortEngine::minimumBudget(std::size_t maxLength) {
   return sizeof(SortEngine) +
-         (1 + kMinMergeWays) * SortWorkFile::blockSizeFor(maxLength);
+         (1 + kMinMergeWays) * SortWorkFile::leastBlockSize(maxLength);
 }
 
 SortError SortEngine::start() {

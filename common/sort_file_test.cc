@@ -249,6 +249,21 @@ TEST_F(SortFileTest, WholeRecordKeysAtEveryBudget) {
   }
 }
 
+// The machine gives the store far less than the budget: the sort spills
+// where the memory ended and forms its runs in what it got, with the same
+// output as in memory.
+TEST_F(SortFileTest, MachineGivingLessThanTheBudgetSpills) {
+  FaultPlatform platform;
+  platform.setPhysicalMemory(std::uint64_t{4} << 30);
+  platform.failCall(Call::kMapMemory, ENOMEM, 4);
+  zim::Run run(platform, "ZIMREEXE");
+  SortFile sort(run, kWorkName, 0, 300);
+  std::vector<std::string> records = randomRecords(40000, 300, 3, 6, 9);
+  EXPECT_EQ(sortAll(sort, 3, 6, records), reference(records, 3, 6));
+  EXPECT_GT(sort.statistics().runs, 1u);
+  EXPECT_TRUE(names().empty());
+}
+
 TEST_F(SortFileTest, PresortedAndDescendingInputThroughWorkFile) {
   for (bool descending : {false, true}) {
     SCOPED_TRACE(descending ? "descending" : "ascending");
@@ -432,6 +447,58 @@ TEST_F(SortFileDeathTest, ReadErrorOfTheWorkFileIsFatal) {
               test::exactly(reportAtSite(
                   "ZIMXREXE", "BQ: File status 97 on ZIMREORG.TMP")));
   EXPECT_TRUE(names().empty());
+}
+
+// Another process truncates the work file under the sort: what comes back
+// is not what went in, so the run ends with the read-error report, never
+// with fewer records and status "10". The file is cut for real, while
+// runs are still being written (later blocks then leave a hole that
+// reads as zeros), after the input, or while the output side reads.
+TEST_F(SortFileDeathTest, WorkFileTruncatedUnderTheSort) {
+  struct Case {
+    const char* name;
+    std::size_t releasedBefore;  // records released before the cut
+    std::size_t returnedBefore;  // records returned before the cut
+    off_t size;                  // what the file is cut to
+  };
+  const Case cases[] = {
+      {"emptied while runs are written", 10000, 0, 0},
+      {"halved while runs are written", 10000, 0, -2},
+      {"emptied after the input", 20000, 0, 0},
+      {"halved while the output side reads", 20000, 100, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlatform platform;
+    platform.setEnv("ZIMSORT_MEMORY", "200K");
+    zim::Run run(platform, "ZIMXREXE");
+    SortFile sort(run, kWorkName, 21, 21);
+    const CallSite& site = kSite;
+    auto cut = [&] {
+      off_t size = c.size;
+      if (size < 0) size = static_cast<off_t>(fs::file_size(kWorkName)) / -size;
+      ASSERT_EQ(::truncate(kWorkName, size), 0);
+    };
+    EXPECT_EXIT(
+        {
+          sort.startSort(0, 21, site);
+          releaseMany(sort, c.releasedBefore, 21, site);
+          if (c.returnedBefore == 0) cut();
+          releaseMany(sort, 20000 - c.releasedBefore, 21, site);
+          sort.endInputPhase(site);
+          for (std::size_t i = 0; i < c.returnedBefore; ++i) {
+            sort.returnRecord(site);
+          }
+          if (c.returnedBefore != 0) cut();
+          while (sort.returnRecord(site).isOk()) {
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(99),
+        test::exactly(
+            reportAtSite("ZIMXREXE", "BQ: File status 97 on ZIMREORG.TMP")));
+    EXPECT_TRUE(names().empty());
+  }
 }
 
 TEST_F(SortFileDeathTest, CallOutOfOrderIsWrongMode) {

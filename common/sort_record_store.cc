@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::size_t kFirstEntries = 1024;
 constexpr std::size_t kFirstArena = std::size_t{64} << 10;
+// Tables grow in whole pages, so that a mapped table holds no more than
+// it asked for.
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kEntriesPerPage = kPage / sizeof(RecordStore::Entry);
 // Arena offsets take 48 bits of an entry.
 constexpr std::size_t kMaxArena = std::size_t{1} << 47;
 
@@ -44,8 +48,9 @@ bool RecordStore::growEntries() {
   std::size_t room = held < limit_ ? (limit_ - held) / 2 / sizeof(Entry) : 0;
   std::size_t capacity = entries_.size() / sizeof(Entry);
   // When the machine cannot give that much, less will do.
-  for (std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
-       more > 0; more /= 2) {
+  std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+  for (more -= more % kEntriesPerPage; more > 0;
+       more = more / 2 - more / 2 % kEntriesPerPage) {
     if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
   }
   return false;
@@ -59,7 +64,8 @@ bool RecordStore::growArena(std::size_t needed) {
   std::size_t more = std::min(std::max(size, kFirstArena), room - room / 4);
   more = std::min(more, kMaxArena - size);
   // When the machine cannot give that much, less will do.
-  for (; size + more >= needed && more > 0; more /= 2) {
+  for (more -= more % kPage; size + more >= needed && more > 0;
+       more = more / 2 - more / 2 % kPage) {
     if (arena_.resize(size + more)) return true;
   }
   return false;

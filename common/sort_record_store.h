@@ -32,10 +32,14 @@ class RecordStore : public SortStore {
   };
   static_assert(sizeof(Entry) == 16);
 
-  RecordStore(const SortKey& key, std::size_t limit)
+  // With a platform the tables are its mappings (see SortBuffer).
+  RecordStore(const SortKey& key, std::size_t limit,
+              Platform* platform = nullptr)
       : key_(key),
         limit_(limit),
-        cut_(key.length() < kEntryKeyBytes ? key.length() : kEntryKeyBytes) {}
+        cut_(key.length() < kEntryKeyBytes ? key.length() : kEntryKeyBytes),
+        entries_(platform),
+        arena_(platform) {}
 
   bool add(const char* record, std::uint16_t length) override;
   void order() override;

@@ -58,7 +58,12 @@ SortError RunReader::load(std::uint16_t block) {
   }
   std::uint32_t used;
   std::memcpy(&used, buffer_, RunWriter::kHeader);
-  end_ = used < file_->blockSize() ? used : file_->blockSize();
+  // A block is written only with a record in it: anything else is a file
+  // changed under the sort (a hole reads as zeros).
+  if (used <= RunWriter::kHeader + 2 || used > file_->blockSize()) {
+    return SortError::kRead;
+  }
+  end_ = used;
   position_ = RunWriter::kHeader;
   return advance();
 }
@@ -72,6 +77,7 @@ SortError RunReader::advance() {
     return load(nextBlock_);
   }
   std::memcpy(&length_, buffer_ + position_, 2);
+  if (position_ + 2 + std::size_t{length_} > end_) return SortError::kRead;
   record_ = buffer_ + position_ + 2;
   position_ += 2 + std::size_t{length_};
   return SortError::kNone;

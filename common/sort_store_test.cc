@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -11,6 +13,7 @@
 
 #include "common/sort_compact_store.h"
 #include "common/sort_record_store.h"
+#include "common/testing/fault_platform.h"
 
 namespace zim {
 namespace {
@@ -27,25 +30,31 @@ TEST(SortStoreTest, TakesWhatFitsAndGivesItBackInStableKeyOrder) {
     std::size_t maxLength;
     std::size_t limit;
     bool compact;
+    bool mapped;  // the tables are the platform's mappings
   };
   const Case cases[] = {
-      {"key of 3 bytes inside the record", 2, 3, 5, 60, 8 << 20, false},
-      {"key of 8 bytes", 4, 8, 12, 90, 8 << 20, false},
-      {"key of 13 bytes, the reorganizer's", 4, 13, 17, 120, 8 << 20, false},
-      {"key of 21 bytes", 0, 21, 21, 40, 8 << 20, false},
-      {"limit reached", 4, 10, 14, 200, 100000, false},
-      {"whole record of 21 bytes", 0, 21, 21, 21, 8 << 20, true},
-      {"whole record, limit reached", 0, 7, 7, 7, 30000, true},
+      {"key of 3 bytes inside the record", 2, 3, 5, 60, 8 << 20, false, false},
+      {"key of 8 bytes", 4, 8, 12, 90, 8 << 20, false, false},
+      {"key of 13 bytes, the reorganizer's", 4, 13, 17, 120, 8 << 20, false,
+       true},
+      {"key of 21 bytes", 0, 21, 21, 40, 8 << 20, false, false},
+      {"limit reached", 4, 10, 14, 200, 100000, false, false},
+      {"limit reached, mapped", 4, 10, 14, 200, 100000, false, true},
+      {"whole record of 21 bytes", 0, 21, 21, 21, 8 << 20, true, true},
+      {"whole record, limit reached", 0, 7, 7, 7, 30000, true, false},
+      {"whole record, limit reached, mapped", 0, 7, 7, 7, 30000, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SortKey key(c.keyOffset, c.keyLength);
+    PosixPlatform platform;
+    Platform* maps = c.mapped ? &platform : nullptr;
     std::unique_ptr<SortStore> store;
     if (c.compact) {
       ASSERT_TRUE(CompactStore::fits(key, c.maxLength));
-      store = std::make_unique<CompactStore>(c.maxLength, c.limit);
+      store = std::make_unique<CompactStore>(c.maxLength, c.limit, maps);
     } else {
-      store = std::make_unique<RecordStore>(key, c.limit);
+      store = std::make_unique<RecordStore>(key, c.limit, maps);
     }
     std::mt19937 random(5);
     std::vector<std::string> taken;
@@ -78,6 +87,41 @@ TEST(SortStoreTest, TakesWhatFitsAndGivesItBackInStableKeyOrder) {
     store->clear();
     EXPECT_EQ(store->size(), 0u);
     EXPECT_EQ(store->bytesUsed(), 0u);
+  }
+}
+
+// The machine gives less than the limit allows: the store stops where the
+// memory ends, with every record it took intact, and takes no more.
+TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
+  for (bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "records");
+    FaultPlatform platform;
+    // Three mappings succeed; every later one, and every growth, fails.
+    platform.failCall(Call::kMapMemory, ENOMEM, 3);
+    SortKey key(0, 8);
+    std::unique_ptr<SortStore> store;
+    if (compact) {
+      store = std::make_unique<CompactStore>(8, 64 << 20, &platform);
+    } else {
+      store = std::make_unique<RecordStore>(key, 64 << 20, &platform);
+    }
+    std::vector<std::string> taken;
+    for (int i = 0; i < 200000; ++i) {
+      char record[9];
+      std::snprintf(record, sizeof record, "%08d", 199999 - i);
+      if (!store->add(record, 8)) break;
+      taken.emplace_back(record, 8);
+    }
+    ASSERT_LT(taken.size(), 200000u);
+    ASSERT_GT(taken.size(), 0u);
+    char record[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    EXPECT_FALSE(store->add(record, 8));
+    store->order();
+    std::sort(taken.begin(), taken.end());
+    char scratch[8];
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      ASSERT_EQ(store->read(i, scratch), taken[i]);
+    }
   }
 }
 

@@ -1,12 +1,21 @@
 #include "common/sort_work_file.h"
 
+#include <algorithm>
 #include <cerrno>
+
+#include "common/work_file.h"
 
 namespace zim {
 
-std::size_t SortWorkFile::blockSizeFor(std::size_t maxRecordLength) {
+std::size_t SortWorkFile::leastBlockSize(std::size_t maxRecordLength) {
   std::size_t needed = (maxRecordLength + 12 + 1023) / 1024 * 1024;
   return needed > 8192 ? needed : 8192;
+}
+
+std::size_t SortWorkFile::blockSizeFor(std::size_t maxRecordLength,
+                                       std::size_t budget) {
+  std::size_t share = budget / kBudgetShare / 4096 * 4096;
+  return std::max(share, leastBlockSize(maxRecordLength));
 }
 
 SortWorkFile::SortWorkFile(Platform& platform, std::size_t blockSize)
@@ -15,14 +24,12 @@ SortWorkFile::SortWorkFile(Platform& platform, std::size_t blockSize)
 SortWorkFile::~SortWorkFile() { close(); }
 
 FileStatus SortWorkFile::create(const std::string& path) {
-  int rc = platform_.unlink(path);
-  if (rc < 0 && rc != -ENOENT) {
-    return statusForError(-rc, FileKind::kSortFile);
-  }
-  int fd = platform_.open(path, OpenIntent::kReadWriteCreateExclusive);
+  // Held, by its lock, until it is removed; another run's is refused.
+  int fd = createWorkFile(platform_, path);
   if (fd < 0) return statusForError(-fd, FileKind::kSortFile);
   fd_ = fd;
   path_ = path;
+  platform_.removeOnInterrupt(path_);
   return FileStatus::ok();
 }
 
@@ -34,8 +41,10 @@ void SortWorkFile::close() {
 
 void SortWorkFile::remove() {
   if (fd_ < 0) return;
-  close();
+  // The name goes while the file is still held, so that it is this run's.
+  platform_.removeOnInterrupt({});
   platform_.unlink(path_);
+  close();
 }
 
 SortError SortWorkFile::writeBlock(const char* data, std::uint16_t* block) {

@@ -26,9 +26,17 @@ class SortWorkFile {
   static constexpr std::uint32_t kMaxBlocks = 4096;
   static constexpr std::uint16_t kNoBlock = 0xFFFF;
 
-  // Blocks of 8 KB, or of the maximum record length plus 12 rounded up to
-  // a multiple of 1 KB when that is larger.
-  static std::size_t blockSizeFor(std::size_t maxRecordLength);
+  // The least block: 8 KB, or the maximum record length plus 12 rounded up
+  // to a multiple of 1 KB when that is larger.
+  static std::size_t leastBlockSize(std::size_t maxRecordLength);
+  // The block of a sort with a memory budget of `budget` bytes: a
+  // kBudgetShare-th of the budget in whole 4 KB pages, and never less than
+  // the least block. The work file thus holds kBudgetShare times the
+  // budget (4096 blocks), and the merge still has room for as many
+  // buffers as a sort of that size makes runs.
+  static constexpr std::size_t kBudgetShare = 64;
+  static std::size_t blockSizeFor(std::size_t maxRecordLength,
+                                  std::size_t budget);
 
   SortWorkFile(Platform& platform, std::size_t blockSize);
   ~SortWorkFile();  // closes the file, leaves it on disk
@@ -54,7 +62,8 @@ class SortWorkFile {
     next_[block] = successor;
   }
 
-  // The status of the last failed read.
+  // The status of the last failed read: 97 when the file read back but
+  // not as it was written.
   FileStatus readStatus() const { return readStatus_; }
 
  private:
@@ -64,7 +73,7 @@ class SortWorkFile {
   int fd_ = -1;
   std::uint32_t highWater_ = 0;  // blocks ever handed out
   std::uint32_t freeCount_ = 0;
-  FileStatus readStatus_;
+  FileStatus readStatus_ = FileStatus::ioError();
   std::uint16_t free_[kMaxBlocks];
   std::uint16_t next_[kMaxBlocks];
 };

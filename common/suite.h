@@ -9,6 +9,7 @@
 #define COMMON_SUITE_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "common/name.h"
@@ -44,6 +45,19 @@ inline constexpr Name kZimpreor{"ZIMPREOR"};
 inline constexpr Name kZimxrexe{"ZIMXREXE"};
 inline constexpr Name kZimreexe{"ZIMREEXE"};
 inline constexpr Name kZimppath{"ZIMPPATH"};
+
+// The work files of each program's run: the PRO reorganizers' store and
+// sort work file, the sort work file of the other three.
+inline constexpr std::string_view kReorganizerWorkFiles[] = {
+    kProStoreFile, kProSortWorkFile};
+inline constexpr std::string_view kOtherWorkFiles[] = {kSortWorkFile};
+constexpr std::span<const std::string_view> workFilesOf(
+    std::string_view program) {
+  if (program == kZimareor.view() || program == kZimpreor.view()) {
+    return kReorganizerWorkFiles;
+  }
+  return kOtherWorkFiles;
+}
 
 // The name of a record that ends right after its tag.
 inline constexpr Name kBlankName{};

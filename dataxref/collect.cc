@@ -8,6 +8,8 @@
 
 #include "common/config_record.h"
 #include "common/decimal.h"
+#include "common/name.h"
+#include "common/suite.h"
 #include "dataxref/scan_value.h"
 #include "dataxref/xref_record.h"
 
@@ -30,16 +32,15 @@ class SortSink : public XrefSink {
 
 }  // namespace
 
-ReferenceCollector::ReferenceCollector(XrefSink& sink) : sink_(sink) {
-  std::memcpy(currentUser_.data(), kBlankName.data(), kItemNameLength);
-}
+ReferenceCollector::ReferenceCollector(XrefSink& sink) : sink_(sink) {}
 
 void ReferenceCollector::defineItem(std::string_view name) {
   addDecimal(itemCounter_, 1);
   setUser(name);
   std::string_view number(itemDigits_, kNumLength);
+  const Name item(name);
   for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
-    release(section, name, kBlankName, number);
+    release(section, item, suite::kBlankName, number);
   }
   currentSection_ = kPronameSection;
 }
@@ -52,24 +53,20 @@ void ReferenceCollector::startDatabase() {
 
 void ReferenceCollector::startDatabaseRecord() {
   addDecimal(dbRecordCounter_, 1);
-  setUser({dbRecordName_, kItemNameLength});
+  setUser({dbRecordName_, Name::kLength});
 }
 
 void ReferenceCollector::useItem(std::string_view name) {
-  release(currentSection_, name, userName(), kBlankNum);
+  release(currentSection_, Name(name), currentUser_, kBlankNum);
 }
 
 void ReferenceCollector::nameFound(std::string_view name, bool special) {
-  release(currentSection_, name, userName(),
+  release(currentSection_, Name(name), currentUser_,
           special ? kSpecialMark : kBlankNum);
 }
 
-void ReferenceCollector::setUser(std::string_view name) {
-  std::memcpy(currentUser_.data(), name.data(), kItemNameLength);
-}
-
-void ReferenceCollector::release(char section, std::string_view item,
-                                 std::string_view user, std::string_view num) {
+void ReferenceCollector::release(char section, const Name& item,
+                                 const Name& user, std::string_view num) {
   putXrefRecord(record_, section, item, user, num);
   sink_.release(record_);
 }

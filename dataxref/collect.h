@@ -23,6 +23,7 @@
 
 #include "common/decimal.h"
 #include "common/line_file.h"
+#include "common/name.h"
 #include "common/sort_file.h"
 #include "dataxref/scan_value.h"
 #include "dataxref/xref_record.h"
@@ -52,23 +53,20 @@ class ReferenceCollector : private NameSink {
   void useItem(std::string_view name);
   void scan(std::string_view record, bool isExpression);
   void nameFound(std::string_view name, bool special) override;
-  std::string_view userName() const {
-    return {currentUser_.data(), kItemNameLength};
-  }
-  void setUser(std::string_view name);
-  void release(char section, std::string_view item, std::string_view user,
+  void setUser(std::string_view name) { currentUser_ = Name(name); }
+  void release(char section, const Name& item, const Name& user,
                std::string_view num);
 
   XrefSink& sink_;
   char record_[kXrefLength];
   char currentSection_ = kPronameSection;
-  std::array<char, kItemNameLength> currentUser_{};
+  Name currentUser_;
   char itemDigits_[kNumLength] = {'0', '0', '0', '0'};
   DecimalField itemCounter_{itemDigits_, 4};
   // "DB", the 2 digits of the database counter, "R", the 3 digits of the
   // database-record counter: the counters live in the name itself.
-  char dbRecordName_[kItemNameLength] = {'D', 'B', '0', '0',
-                                         'R', '0', '0', '0'};
+  char dbRecordName_[Name::kLength] = {'D', 'B', '0', '0',
+                                      'R', '0', '0', '0'};
   DecimalField dbCounter_{dbRecordName_ + 2, 2};
   DecimalField dbRecordCounter_{dbRecordName_ + 5, 3};
   // An expression's value is copied, since prepareExpression changes it.

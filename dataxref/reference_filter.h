@@ -10,10 +10,15 @@
 #ifndef DATAXREF_REFERENCE_FILTER_H_
 #define DATAXREF_REFERENCE_FILTER_H_
 
-#include "dataxref/item_name.h"
+#include <array>
+#include <optional>
+
+#include "common/name.h"
 #include "dataxref/xref_record.h"
 
 namespace zim::dataxref {
+
+using ItemNumber = std::array<char, kNumLength>;
 
 // One record as the report lists it.
 struct ListedReference {
@@ -21,24 +26,23 @@ struct ListedReference {
   // CHECKSUM.
   static ListedReference from(const XrefRecord& record);
 
-  ItemName item;
-  ItemName user;
+  Name item;
+  Name user;
   ItemNumber number;
 };
 
 class ReferenceFilter {
  public:
-  ReferenceFilter();
-
   // Whether `reference`, the next in sorted order, is listed; if so its
   // number becomes the number to show.
   bool admit(ListedReference& reference);
 
  private:
-  HeldName lastNumbered_;
-  HeldName previousItem_;
-  HeldName previousUser_;
-  ItemNumber previousNumber_;
+  // Each starts as no name, unequal to every name.
+  std::optional<Name> lastNumbered_;
+  std::optional<Name> previousItem_;
+  std::optional<Name> previousUser_;
+  ItemNumber previousNumber_ = {' ', ' ', ' ', ' '};
 };
 
 }  // namespace zim::dataxref

@@ -16,15 +16,17 @@ std::vector<std::string> admitted(
   std::vector<std::string> out;
   for (const auto& r : records) {
     char area[kXrefLength];
-    putXrefRecord(area, r[0][0], r[1], r[2], r[3]);
+    std::string num(r[3]);
+    num.resize(kNumLength, ' ');
+    putXrefRecord(area, r[0][0], Name(r[1]), Name(r[2]), num);
     ListedReference reference = ListedReference::from(XrefRecord(area));
     if (!filter.admit(reference)) continue;
     auto trimmed = [](std::string_view text) {
       return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
     };
-    out.push_back(trimmed(view(reference.item)) + "/" +
-                  trimmed(view(reference.user)) + "/" +
-                  trimmed(view(reference.number)));
+    out.push_back(trimmed(reference.item.view()) + "/" +
+                  trimmed(reference.user.view()) + "/" +
+                  trimmed({reference.number.data(), kNumLength}));
   }
   return out;
 }
@@ -53,10 +55,10 @@ TEST(ReferenceFilterTest, ListsDefinedItemsOncePerUser) {
       {"two 0x87 bytes are CHECKSUM",
        {{"0", "\x87\x87", "P1", "SPCL"}, {"0", "\x87\x87", "P1", "SPCL"}},
        {"CHECKSUM/P1/SPCL"}},
-      {"a number shows again once another item came between",
-       {{"0", "A", "P1", "SPCL"}, {"0", "B", "", "0001"},
-        {"0", "C", "P1", "SPCL"}},
-       {"A/P1/SPCL", "B//0001", "C/P1/SPCL"}},
+      {"the same number shows again on the next item",
+       {{"0", "A", "P1", "SPCL"}, {"0", "B", "P1", "SPCL"},
+        {"0", "B", "P2", "SPCL"}},
+       {"A/P1/SPCL", "B/P1/SPCL", "B/P2/"}},
       {"the state runs on into the next section",
        {{"0", "A", "", "0001"}, {"0", "A", "P1", ""}, {"1", "A", "P1", ""},
         {"1", "B", "X", ""}},

@@ -73,13 +73,13 @@ void XrefReport::startSection(char section) {
 }
 
 void XrefReport::place(const ListedReference& reference) {
-  if (!lineItem_.equals(reference.item)) flushLine();  // the item's line is done
-  if (slotCount_ > kSlotsPerLine - 1) flushLine();     // the line is full
+  if (lineItem_ != reference.item) flushLine();     // the item's line is done
+  if (slotCount_ > kSlotsPerLine - 1) flushLine();  // the line is full
   ++slotCount_;
-  lineItem_.assign(reference.item);
+  lineItem_ = reference.item;
 
   ItemNumber shown = reference.number;
-  if (!isBlank(view(shown))) {
+  if (!isBlank({shown.data(), shown.size()})) {
     bool digits = std::all_of(shown.begin(), shown.end(),
                               [](char c) { return c >= '0' && c <= '9'; });
     for (std::size_t i = 0; digits && i < shown.size() && shown[i] == '0';
@@ -89,13 +89,13 @@ void XrefReport::place(const ListedReference& reference) {
     std::memcpy(printLine_.data() + kNumColumn, shown.data(), shown.size());
   }
   std::memcpy(printLine_.data() + kItemColumn, reference.item.data(),
-              reference.item.size());
+              Name::kLength);
   char* slot = printLine_.data() + kFirstSlotColumn +
                kSlotWidth * static_cast<std::size_t>(slotCount_ - 1);
-  std::memcpy(slot, reference.user.data(), reference.user.size());
-  slot[reference.user.size()] = ' ';
+  std::memcpy(slot, reference.user.data(), Name::kLength);
+  slot[Name::kLength] = ' ';
   // A definition fills no slot: the next user takes the same one.
-  if (isBlank(view(reference.user))) --slotCount_;
+  if (reference.user.isBlank()) --slotCount_;
 }
 
 void XrefReport::finish() {
@@ -108,8 +108,8 @@ void XrefReport::finish() {
 }
 
 void XrefReport::flushLine() {
-  std::string_view line = view(printLine_);
-  std::string_view name = line.substr(kItemColumn, kItemNameLength);
+  std::string_view line(printLine_.data(), printLine_.size());
+  std::string_view name = line.substr(kItemColumn, Name::kLength);
   std::string_view firstSlot = line.substr(kFirstSlotColumn, kSlotWidth);
   if (isBlank(name) && isBlank(firstSlot)) return;
   // In USEDINDI and DBRECORD an item without users is not printed.

@@ -16,11 +16,12 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "common/console.h"
 #include "common/paged_report.h"
 #include "common/sort_file.h"
-#include "dataxref/item_name.h"
+#include "common/name.h"
 #include "dataxref/reference_filter.h"
 
 namespace zim::dataxref {
@@ -54,7 +55,7 @@ class XrefReport {
   ReferenceFilter filter_;
   char section_;
   int slotCount_ = 0;
-  HeldName lineItem_;
+  std::optional<Name> lineItem_;  // whose line printLine_ holds
   std::array<char, kLineLength> printLine_;
 };
 

@@ -62,20 +62,31 @@ void replaceAll(std::span<char> text, std::string_view from,
   }
 }
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view()
-                                       : text.substr(0, end + 1);
-}
+// The bytes that part the words of a marked token: "=", "-", "%" and,
+// unless the token is a special name, "$".
+constexpr std::array<bool, 256> kPartsWords = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("=-%$")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
 
-bool isSpecialName(std::string_view workToken) {
-  if (workToken.empty() ||
-      !kStartsSpecial[static_cast<unsigned char>(workToken[0])]) {
+// Whether a token (no blanks) is a special name, followed by nothing but
+// "=", "-" and "%": the markers that become blanks. A token that begins
+// with a marker or a "0" is none, since that character becomes a blank.
+bool isSpecialName(std::string_view token) {
+  if (token.empty() ||
+      !kStartsSpecial[static_cast<unsigned char>(token[0])]) {
     return false;
   }
-  std::string_view word = withoutTrailingBlanks(workToken);
-  return std::find(kSpecialNames.begin(), kSpecialNames.end(), word) !=
-         kSpecialNames.end();
+  for (std::string_view name : kSpecialNames) {
+    if (!token.starts_with(name)) continue;
+    return std::all_of(token.begin() + static_cast<std::ptrdiff_t>(name.size()),
+                       token.end(),
+                       [](char c) { return c == '=' || c == '-' || c == '%'; });
+  }
+  return false;
 }
 
 std::string_view cutToName(std::string_view word) {
@@ -85,60 +96,51 @@ std::string_view cutToName(std::string_view word) {
 // Examines one token (at most 255 characters, no blanks; `marked` when it
 // holds a marker or begins with "0") and hands its names, at most two, to
 // the sink.
+//
+// A marked token is read as if its markers and its leading zeros were
+// blanks (a "$" only when the token is no special name): its first word
+// runs from its first character to the first such blank, so a token that
+// begins with one has an empty first word; its second word is the next
+// run after the blanks. Every marked token changes that way, so both of
+// its words count in every section.
 void examineToken(std::string_view token, bool marked, bool everyToken,
                   NameSink& sink) {
   const std::size_t size = token.size();
-  if (!marked) {
-    // No marker: the work form is the token itself. In a text it names a
-    // data item only as a special name; while every token counts it is
-    // one word, the name.
-    const bool special = isSpecialName(token);
-    if (!everyToken) {
-      if (special) sink.nameFound(token, true);
-    } else if (size != 0) {
-      sink.nameFound(cutToName(token), special);
+  const bool special = isSpecialName(token);
+  if (!marked || special) {
+    // An unmarked token is one word, the name: in a text it names a data
+    // item only as a special name. A special name is the one word of its
+    // token.
+    if (special) {
+      std::size_t end = 1;
+      while (end < size && token[end] != '=' && token[end] != '-' &&
+             token[end] != '%') {
+        ++end;
+      }
+      sink.nameFound(cutToName(token.substr(0, end)), true);
+    } else if (everyToken && size != 0) {
+      sink.nameFound(cutToName(token), false);
     }
     return;
   }
 
-  char work[kMaxTokenLength];
-  std::memcpy(work, token.data(), size);
-  bool changed = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (work[i] == '=' || work[i] == '-' || work[i] == '%') {
-      work[i] = ' ';
-      changed = true;
-    }
+  auto parts = [&token](std::size_t i) {
+    return kPartsWords[static_cast<unsigned char>(token[i])];
+  };
+  std::size_t i = 0;
+  std::string_view word1;
+  if (token[0] == '0') {
+    while (i < size && token[i] == '0') ++i;
+  } else {
+    while (i < size && !parts(i)) ++i;
+    word1 = token.substr(0, i);
   }
-  for (std::size_t i = 0; i < size && work[i] == '0'; ++i) {
-    work[i] = ' ';
-    changed = true;
-  }
-
-  const std::string_view workToken(work, size);
-  const bool special = isSpecialName(workToken);
-  if (!special) {
-    for (std::size_t i = 0; i < size; ++i) {
-      if (work[i] == '$') {
-        work[i] = ' ';
-        changed = true;
-      }
-    }
-    if (!everyToken && !changed) return;  // a plain word of a text
-  }
-
-  // word1 runs to the first blank; word2 follows the blanks after it.
-  std::size_t end1 = workToken.find(' ');
-  if (end1 == std::string_view::npos) end1 = size;
-  std::size_t start2 = end1;
-  while (start2 < size && work[start2] == ' ') ++start2;
-  std::size_t end2 = start2;
-  while (end2 < size && work[end2] != ' ') ++end2;
-
-  std::string_view word1 = workToken.substr(0, end1);
-  std::string_view word2 = workToken.substr(start2, end2 - start2);
-  if (!word1.empty()) sink.nameFound(cutToName(word1), special);
-  if (!word2.empty()) sink.nameFound(cutToName(word2), special);
+  while (i < size && parts(i)) ++i;
+  const std::size_t start2 = i;
+  while (i < size && !parts(i)) ++i;
+  std::string_view word2 = token.substr(start2, i - start2);
+  if (!word1.empty()) sink.nameFound(cutToName(word1), false);
+  if (!word2.empty()) sink.nameFound(cutToName(word2), false);
 }
 
 }  // namespace

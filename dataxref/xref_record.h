@@ -14,20 +14,16 @@
 #ifndef DATAXREF_XREF_RECORD_H_
 #define DATAXREF_XREF_RECORD_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-#include "common/suite.h"
+#include "common/name.h"
 
 namespace zim::dataxref {
 
 inline constexpr std::size_t kXrefLength = 21;
-inline constexpr std::size_t kItemNameLength = 8;
 inline constexpr std::size_t kNumLength = 4;
-
-inline constexpr std::string_view kBlankName = suite::kBlankName.view();
 inline constexpr std::string_view kBlankNum = "    ";
 inline constexpr std::string_view kSpecialMark = "SPCL";
 
@@ -41,26 +37,21 @@ class XrefRecord {
   explicit XrefRecord(const char* record) : record_(record) {}
 
   char section() const { return record_[0]; }
-  std::string_view dataItem() const { return {record_ + 1, kItemNameLength}; }
-  std::string_view user() const { return {record_ + 9, kItemNameLength}; }
+  Name dataItem() const { return Name({record_ + 1, Name::kLength}); }
+  Name user() const { return Name({record_ + 9, Name::kLength}); }
   std::string_view num() const { return {record_ + 17, kNumLength}; }
 
  private:
   const char* record_;
 };
 
-// Builds a record in `area` (21 characters). `dataItem` and `user` are cut
-// to 8 characters and padded with blanks; `num` is 4 characters.
-inline void putXrefRecord(char* area, char section, std::string_view dataItem,
-                          std::string_view user, std::string_view num) {
-  std::memset(area, ' ', kXrefLength);
+// Builds a record in `area` (21 characters); `num` is 4 characters.
+inline void putXrefRecord(char* area, char section, const Name& dataItem,
+                          const Name& user, std::string_view num) {
   area[0] = section;
-  dataItem = dataItem.substr(0, std::min(dataItem.size(), kItemNameLength));
-  user = user.substr(0, std::min(user.size(), kItemNameLength));
-  num = num.substr(0, std::min(num.size(), kNumLength));
-  std::memcpy(area + 1, dataItem.data(), dataItem.size());
-  std::memcpy(area + 9, user.data(), user.size());
-  std::memcpy(area + 17, num.data(), num.size());
+  std::memcpy(area + 1, dataItem.data(), Name::kLength);
+  std::memcpy(area + 9, user.data(), Name::kLength);
+  std::memcpy(area + 17, num.data(), kNumLength);
 }
 
 }  // namespace zim::dataxref

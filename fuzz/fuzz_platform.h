@@ -26,6 +26,8 @@ class FuzzPlatform : public PosixPlatform {
   }
   std::optional<std::string> getenv(std::string_view name) override;
   long write(int fd, const char* buffer, std::size_t count) override;
+  // Interrupts keep the fuzzer's own handling.
+  void catchInterrupts() override {}
   [[noreturn]] void exit(int code) override;
 
   const std::string& out() const { return out_; }

@@ -23,9 +23,9 @@ std::size_t slotColumn(std::uint16_t slot) {
 // The mark of a group's first line: nothing leads to the PRO, or nothing
 // but itself.
 void markUnreached(std::span<char> line) {
-  std::string_view slot1(line.data() + slotColumn(1), kNameLength);
-  std::string_view slot2(line.data() + slotColumn(2), kNameLength);
-  if (slot1 == kBlankName || (slot1 == kFromItself && slot2 == kBlankName)) {
+  const Name slot1({line.data() + slotColumn(1), Name::kLength});
+  const Name slot2({line.data() + slotColumn(2), Name::kLength});
+  if (slot1.isBlank() || (slot1 == kFromItself && slot2.isBlank())) {
     line[kMarkColumn] = '*';
   }
 }
@@ -55,29 +55,22 @@ PathPrinter::PathPrinter(Console& console)
 void PathPrinter::clearLine() { std::memset(printLine_, ' ', kLineWidth); }
 
 void PathPrinter::accept(std::string_view pathRecord) {
-  std::string_view pair = pathRecord.substr(kToProOffset, 2 * kNameLength);
-  std::string_view toPro = pathRecord.substr(kToProOffset, kNameLength);
-  std::string_view fromPro = pathRecord.substr(kFromProOffset, kNameLength);
+  const Name toPro(pathRecord.substr(kToProOffset, Name::kLength));
+  const Name fromPro(pathRecord.substr(kFromProOffset, Name::kLength));
   std::string_view num = pathRecord.substr(kNumOffset, kNumWidth);
   bool hasNum = num != kBlankNum;
 
   // A reference repeated under the same TO-PRO is listed once.
-  if (hasPreviousPair_ && !hasNum &&
-      pair == std::string_view(previousPair_, sizeof previousPair_)) {
-    return;
-  }
-  std::memcpy(previousPair_, pair.data(), pair.size());
-  hasPreviousPair_ = true;
+  const std::array<Name, 2> pair = {toPro, fromPro};
+  if (!hasNum && previousPair_ == pair) return;
+  previousPair_ = pair;
 
-  if (!hasLineToPro_ || toPro != std::string_view(lineToPro_, kNameLength)) {
-    flushLine();
-  }
+  if (lineToPro_ != toPro) flushLine();
   if (slotCount_ >= kSlotsPerLine) flushLine();
 
   ++slotCount_;
-  std::memcpy(lineToPro_, toPro.data(), kNameLength);
-  hasLineToPro_ = true;
-  std::memcpy(printLine_ + kToProColumn, toPro.data(), kNameLength);
+  lineToPro_ = toPro;
+  std::memcpy(printLine_ + kToProColumn, toPro.data(), Name::kLength);
   if (hasNum) {
     // The number with its leading zeros shown as blanks.
     std::size_t i = 0;
@@ -85,10 +78,10 @@ void PathPrinter::accept(std::string_view pathRecord) {
     for (; i < num.size(); ++i) printLine_[kNumColumn + i] = num[i];
   }
   char* slot = printLine_ + slotColumn(slotCount_);
-  std::memcpy(slot, fromPro.data(), kNameLength);
-  slot[kNameLength] = ' ';
+  std::memcpy(slot, fromPro.data(), Name::kLength);
+  slot[Name::kLength] = ' ';
   // A PRO header fills no slot: the next FROM-PRO takes the same one.
-  if (fromPro == kBlankName) --slotCount_;
+  if (fromPro.isBlank()) --slotCount_;
 }
 
 void PathPrinter::finish() {

@@ -12,12 +12,14 @@
 #ifndef PROXREF_PATH_PRINTER_H_
 #define PROXREF_PATH_PRINTER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "common/config_record.h"
 #include "common/console.h"
+#include "common/name.h"
 #include "common/paged_report.h"
 #include "common/sort_file.h"
 #include "proxref/path_record.h"
@@ -44,10 +46,9 @@ class PathPrinter {
 
   PagedReport report_;
   char printLine_[kLineWidth];
-  char lineToPro_[kNameLength];
-  bool hasLineToPro_ = false;
-  char previousPair_[2 * kNameLength];
-  bool hasPreviousPair_ = false;
+  std::optional<Name> lineToPro_;
+  // TO-PRO and FROM-PRO of the last record accepted.
+  std::optional<std::array<Name, 2>> previousPair_;
   std::uint16_t slotCount_ = 0;
 };
 

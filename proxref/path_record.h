@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "common/suite.h"
+#include "common/name.h"
 
 namespace zim::proxref {
 
@@ -24,15 +24,13 @@ inline constexpr std::size_t kFromProOffset = 8;
 inline constexpr std::size_t kNumOffset = 16;
 inline constexpr int kNumWidth = 4;
 inline constexpr std::size_t kPathRecordLength = 20;
-
-inline constexpr std::string_view kBlankName = suite::kBlankName.view();
 inline constexpr std::string_view kBlankNum = "    ";
 
 // Pseudo FROM-PROs: an initial PRO, a primary PRO, a PRO that names
 // itself as a destination.
-inline constexpr std::string_view kFromInit = "**INIT**";
-inline constexpr std::string_view kFromPrim = "**PRIM**";
-inline constexpr std::string_view kFromItself = "*ITSELF*";
+inline constexpr Name kFromInit{"**INIT**"};
+inline constexpr Name kFromPrim{"**PRIM**"};
+inline constexpr Name kFromItself{"*ITSELF*"};
 
 }  // namespace zim::proxref
 

@@ -6,7 +6,6 @@
 
 #include "common/report_run.h"
 #include "common/suite.h"
-#include "proxref/collect_paths.h"
 #include "proxref/path_printer.h"
 #include "proxref/path_record.h"
 

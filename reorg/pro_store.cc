@@ -48,6 +48,11 @@ void ProStore::rewriteEntry(const ProEntry& entry, CallSite site) {
   }
 }
 
-void ProStore::deleteFile() { zim::deleteFile(run_, suite::kProStoreFile); }
+void ProStore::deleteFile() {
+  // By name while the run still holds the file, so that no other run's
+  // store can be under the name; then the file is let go.
+  zim::deleteFile(run_, suite::kProStoreFile);
+  file_.release();
+}
 
 }  // namespace zim::reorg

@@ -1,7 +1,9 @@
 // ProStore: the keyed work file "ZIMPREOR.$T1" that holds one ProEntry
 // per PRO, keyed by the PRO's name. The load pass creates and fills it; the
 // destination check and the numbering walk read and rewrite it; the
-// resequencing pass reads it and deletes the file.
+// resequencing pass reads it and deletes the file. The run holds the file
+// from its creation to its deletion: a second run in the same directory is
+// refused at its creation with "91" (see KeyedFile).
 //
 // Every operation costs O(log n) in the number of PROs and never scans the
 // file. readEntry and rewriteEntry treat a name that is not stored as the
@@ -45,7 +47,8 @@ class ProStore {
   // Replaces the stored entry of `entry`'s proName; not stored is fatal.
   void rewriteEntry(const ProEntry& entry,
                     CallSite site = CallSite::current());
-  // Removes the file by name; the outcome is not looked at.
+  // Closed: removes the file by name and lets it go; the outcome is not
+  // looked at.
   void deleteFile();
 
   // The PROs added since the store was created.

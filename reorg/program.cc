@@ -31,7 +31,11 @@ void runReorganizer(Platform& platform) {
   InitialProTable initialPros;
   Totals totals;
 
-  input.openFile(OpenMode::kInput);
+  input.openToReadTwice();
+  // The reorganizers never change their input: a DDOUT that names the
+  // input's file is refused now, before the input is read, and again just
+  // before DDOUT is created, for a name that has come to lead there since.
+  output.refuseNameOf(input);
   store.create();
   run.console().showLine(" ");
   loadStore(run, input, store, initialPros, totals);
@@ -40,12 +44,13 @@ void runReorganizer(Platform& platform) {
   checkDestinations(run, store, initialPros);
   numberTree(run, store, initialPros);
 
-  input.openFile(OpenMode::kInput);
+  input.reopenFromStart();
   SortFile sort(run, suite::kProSortWorkFile, SortEntry<V>::kMinLength,
                 SortEntry<V>::kMaxLength);
   startResequencing<V>(sort);
   releaseRecords<V>(run, input, store, sort);
   sort.endInputPhase();
+  output.refuseNameOf(input);
   writeRecords<V>(run, output, sort, totals);
   sort.endSort();
   // Deleting the store left its outcome in ReturnCode; a complete run

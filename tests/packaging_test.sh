@@ -38,7 +38,7 @@ $(diff <(echo "$expected_built") <(echo "$built"))"
 expected=$( {
   printf 'bin/%s\n' "${programs[@]}"
   printf 'share/man/man1/%s.1.gz\n' "${programs[@]}"
-#MAN5
+  echo share/man/man5/zimsuite.5.gz
   echo share/doc/zimsuite/copyright
   echo share/doc/zimsuite/changelog.gz
 } | LC_ALL=C sort)
@@ -77,7 +77,7 @@ logged=$(dpkg-deb --fsys-tarfile "$deb" |
 # Depends from the libraries the programs link, each with its version.
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6; do
-  echo "$depends" | grep -Eq "(^|, )${library//+/\\+} \(>= [0-9][^)]*\)" ||
+  grep -Eq "(^|, )${library//+/\\+} \(>= [0-9][^)]*\)" <<< "$depends" ||
     fail "Depends without a versioned $library: $depends"
 done
 
@@ -90,7 +90,8 @@ bad=$(echo "$tags" | grep -E '^[EW]: |hardening-no-(relro|bindnow|pie|stackprote
 [ -z "$bad" ] || fail "lintian:
 $bad"
 for program in "${programs[@]}"; do
-  readelf --wide --dyn-syms "$build/bin/$program" | grep -q ' __[a-z]*_chk@' ||
+  symbols=$(readelf --wide --dyn-syms "$build/bin/$program")
+  grep -q ' __[a-z]*_chk@' <<< "$symbols" ||
     fail "$program has no fortified call"
 done
 echo "a plain build installs and packages the same files; lintian is clean"

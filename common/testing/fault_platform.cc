@@ -90,6 +90,12 @@ int FaultPlatform::fstat(int fd, FileInfo* info) {
   return PosixPlatform::fstat(fd, info);
 }
 
+int FaultPlatform::waitWritable(int fd) {
+  ++waits_;
+  if (capture_ && (fd == kStdout || fd == kStderr)) return 0;
+  return PosixPlatform::waitWritable(fd);
+}
+
 std::optional<std::string> FaultPlatform::getenv(std::string_view name) {
   auto it = env_.find(name);
   if (it == env_.end()) return std::nullopt;
@@ -121,6 +127,11 @@ void* FaultPlatform::remapMemory(void* address, std::size_t oldSize,
                                  std::size_t size) {
   if (injected(Call::kMapMemory) != 0) return nullptr;
   return PosixPlatform::remapMemory(address, oldSize, size);
+}
+
+int FaultPlatform::lockExclusive(int fd) {
+  if (int e = injected(Call::kLock)) return -e;
+  return PosixPlatform::lockExclusive(fd);
 }
 
 }  // namespace zim

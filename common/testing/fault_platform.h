@@ -22,6 +22,7 @@ enum class Call {
   kWriteStdout, kWriteStderr,
   // mapMemory and remapMemory.
   kMapMemory,
+  kLock,
 };
 
 class FaultPlatform : public PosixPlatform {
@@ -48,8 +49,10 @@ class FaultPlatform : public PosixPlatform {
   void limitStreamWrites(long limit) { streamWriteLimit_ = limit; }
   void setPhysicalMemory(std::uint64_t bytes) { memory_ = bytes; }
 
-  // Keep standard output and standard error in strings.
+  // Keep standard output and standard error in strings. A captured stream
+  // is always ready for a write: waitWritable only counts the waits.
   void captureStreams() { capture_ = true; }
+  int waits() const { return waits_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
 
@@ -64,8 +67,10 @@ class FaultPlatform : public PosixPlatform {
   int unlink(const std::string& path) override;
   int stat(const std::string& path, FileInfo* info) override;
   int fstat(int fd, FileInfo* info) override;
+  int waitWritable(int fd) override;
   std::optional<std::string> getenv(std::string_view name) override;
   std::uint64_t physicalMemory() override;
+  int lockExclusive(int fd) override;
 
   // Memory limits and the system's small files as the test sets them;
   // a file the test has not set is read as it is.
@@ -96,6 +101,7 @@ class FaultPlatform : public PosixPlatform {
   long streamWriteLimit_ = 0;
   std::uint64_t memory_ = 0;
   bool capture_ = false;
+  int waits_ = 0;
   std::string out_;
   std::string err_;
   std::map<ResourceLimit, std::uint64_t> limits_;

@@ -57,6 +57,28 @@ inline std::string spillingConfig() {
   return config(lines);
 }
 
+// Three PROs, P0 initial with the destinations P1 and P2, each followed by
+// `records` records of its own (about 30 bytes each): a PRO store of three
+// entries and an output far larger than a pipe holds.
+inline std::string fewProsManyRecords(int records) {
+  std::vector<std::string> lines{"INIPRO: P0"};
+  char line[48];
+  for (int pro = 0; pro < 3; ++pro) {
+    std::snprintf(line, sizeof line, "ENTPRN: P%d", pro);
+    lines.emplace_back(line);
+    if (pro == 0) {
+      lines.emplace_back("ENTDPR: P1");
+      lines.emplace_back("ENTDPR: P2");
+    }
+    for (int i = 0; i < records; ++i) {
+      std::snprintf(line, sizeof line, "COMMNT: record %04d of PRO P%d", i,
+                    pro);
+      lines.emplace_back(line);
+    }
+  }
+  return config(lines);
+}
+
 }  // namespace zim::testing
 
 #endif  // TESTS_SUPPORT_CONFIGS_H_

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,7 @@ namespace {
 // with `stdinBytes` and its standard output and standard error into pipes,
 // and collects both and the exit code.
 ProcessResult runChild(const std::function<void()>& child,
-                       std::string_view stdinBytes) {
+                       std::string_view stdinBytes, long killAfterMicros = -1) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
     std::abort();
@@ -69,13 +70,27 @@ ProcessResult runChild(const std::function<void()>& child,
   }
   int outFd = outPipe[0], errFd = errPipe[0];
   char buffer[65536];
+  const auto start = std::chrono::steady_clock::now();
+  bool killed = killAfterMicros < 0;
   while (outFd >= 0 || errFd >= 0 || inFd >= 0) {
+    int timeout = -1;
+    if (!killed) {
+      auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+      if (elapsed >= killAfterMicros) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      } else {
+        timeout = static_cast<int>((killAfterMicros - elapsed + 999) / 1000);
+      }
+    }
     pollfd fds[3];
     int count = 0;
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
     if (inFd >= 0) fds[count++] = {inFd, POLLOUT, 0};
-    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    if (::poll(fds, static_cast<nfds_t>(count), timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -115,6 +130,16 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, std::string_view stdinBytes,
                          int openFileLimit,
                          const std::vector<std::string>& args) {
+  RunLimits limits;
+  limits.openFileLimit = openFileLimit;
+  return runProgram(program, env, cwd, limits, stdinBytes, args);
+}
+
+ProcessResult runProgram(const std::string& program, const Environment& env,
+                         const std::string& cwd, const RunLimits& limits,
+                         std::string_view stdinBytes,
+                         const std::vector<std::string>& args) {
+  const int openFileLimit = limits.openFileLimit;
   std::vector<std::string> envStrings;
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -125,6 +150,11 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  // Built before the fork: the child of a process with other threads
+  // (a test that runs two programs at once) must not allocate.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
 
   return runChild(
       [&] {
@@ -134,12 +164,14 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                        static_cast<rlim_t>(openFileLimit)};
           if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(127);
         }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
+        if (limits.addressSpace > 0) {
+          rlimit limit{static_cast<rlim_t>(limits.addressSpace),
+                       static_cast<rlim_t>(limits.addressSpace)};
+          if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
       },
-      stdinBytes);
+      stdinBytes, limits.killAfterMicros);
 }
 
 ProcessResult runForked(const std::function<void()>& body,

@@ -5,6 +5,7 @@
 #ifndef TESTS_SUPPORT_E2E_H_
 #define TESTS_SUPPORT_E2E_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,17 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd,
                          std::string_view stdinBytes = {},
                          int openFileLimit = 0,
+                         const std::vector<std::string>& args = {});
+
+// What else a run may meet for real.
+struct RunLimits {
+  int openFileLimit = 0;             // RLIMIT_NOFILE, as above
+  std::uint64_t addressSpace = 0;    // RLIMIT_AS in bytes, as ulimit -v
+  long killAfterMicros = -1;         // SIGKILL this long after the start
+};
+ProcessResult runProgram(const std::string& program, const Environment& env,
+                         const std::string& cwd, const RunLimits& limits,
+                         std::string_view stdinBytes = {},
                          const std::vector<std::string>& args = {});
 
 // Runs `body` in a child process forked from this one, in `cwd`, with its

@@ -1,0 +1,277 @@
+// The PRO reorganizers read their input twice: an input that can be read
+// only once (a pipe, a fifo, a process substitution, a device) is refused
+// at its first open, and a file that changes between the two passes ends
+// the run instead of giving an output that matches neither version. A
+// file renamed over the input's name during the run changes nothing: the
+// second pass reads the file that the first pass read. The one-pass
+// programs keep reading pipes.
+//
+// A run is held inside its first pass by its own console: its standard
+// output is a small pipe that the test stops reading, so the next
+// progress line blocks it until the test has changed the input.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/configs.h"
+#include "tests/support/e2e.h"
+#include "tests/support/expect.h"
+
+namespace zim::testing {
+namespace {
+
+const char* const kReorganizers[] = {"ZIMAREOR", "ZIMPREOR"};
+
+// A tree of 5000 PROs under P0000, each with two children, after a first
+// line of text: the load pass shows far more progress than a pipe holds.
+std::string treeConfig() {
+  std::vector<std::string> lines{"DSPOUT: FIRST LINE", "INIPRO: P0000"};
+  constexpr int kPros = 5000;
+  char line[32];
+  for (int i = 0; i < kPros; ++i) {
+    std::snprintf(line, sizeof line, "ENTPRN: P%04d", i);
+    lines.emplace_back(line);
+    for (int child : {2 * i + 1, 2 * i + 2}) {
+      if (child >= kPros) continue;
+      std::snprintf(line, sizeof line, "ENTDPR: P%04d", child);
+      lines.emplace_back(line);
+    }
+  }
+  return config(lines);
+}
+
+Environment inOut(const std::string& in) {
+  return {{"DDIN", in}, {"DDOUT", "OUT.CFG"}};
+}
+
+// Runs `program` in `cwd` with standard output into a pipe of one page.
+// Once the output shows `marker`, the test stops reading, calls `meanwhile`
+// while the run is held at its next console writes, then reads the rest.
+ProcessResult runHeldAt(const std::string& program, const Environment& env,
+                        const std::string& cwd, const std::string& marker,
+                        const std::function<void()>& meanwhile) {
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(keep)) {
+      envStrings.push_back(std::string(keep) + "=" + value);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  const std::string path = programPath(program);
+
+  int outPipe[2], errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) std::abort();
+  ::fcntl(outPipe[1], F_SETPIPE_SZ, 4096);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    ::close_range(3, ~0u, 0);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    ::execve(path.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+
+  ProcessResult result;
+  char buffer[512];
+  bool held = false;
+  for (;;) {
+    if (!held && result.out.find(marker) != std::string::npos) {
+      held = true;
+      meanwhile();
+    }
+    // Small reads, so that the marker is seen long before the run ends.
+    const ssize_t n = ::read(outPipe[0], buffer, held ? sizeof buffer : 64);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  for (;;) {
+    const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.err.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_TRUE(held) << "the run never showed " << marker;
+  return result;
+}
+
+TEST(OneShotInput, ReorganizersRefuseAPipeAFifoAndAProcessSubstitution) {
+  const std::string input = treeConfig();
+  ::signal(SIGPIPE, SIG_IGN);  // writers that the run leaves behind
+  for (const char* program : kReorganizers) {
+    SCOPED_TRACE(program);
+    {
+      TempDir dir;
+      ProcessResult r = runProgram(programPath(program), inOut("/dev/stdin"),
+                                   dir.path(), input);
+      expectFatal(r, program, "BQ: File status 94 on STDIN");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(dir.list(), std::vector<std::string>{});
+    }
+    {
+      TempDir dir;
+      ASSERT_EQ(::mkfifo(dir.file("FIFO").c_str(), 0600), 0);
+      // A writer that comes back for as long as the run reads, so that a
+      // run that opened the fifo a second time would read it again.
+      std::atomic<bool> done = false;
+      std::thread writer([&] {
+        while (!done) {
+          int fd = ::open(dir.file("FIFO").c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd < 0) {  // no reader yet
+            ::usleep(1000);
+            continue;
+          }
+          ::fcntl(fd, F_SETFL, 0);
+          for (std::size_t at = 0; at < input.size();) {
+            ssize_t n = ::write(fd, input.data() + at, input.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+          }
+          ::close(fd);
+        }
+      });
+      ProcessResult r = runProgram(programPath(program), inOut("FIFO"),
+                                   dir.path());
+      done = true;
+      writer.join();
+      expectFatal(r, program, "BQ: File status 94 on FIFO");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(dir.list(), std::vector<std::string>{"FIFO"});
+    }
+    {
+      TempDir dir;
+      dir.write("IN.CFG", input);
+      // The name of the substitution is the shell's: the script keeps
+      // its last component for the test.
+      dir.write("run.sh",
+                "#!/bin/bash\n"
+                "DDIN=<(/bin/cat IN.CFG 2>/dev/null) DDOUT=OUT.CFG /bin/sh -c "
+                "'printf %s \"${DDIN##*/}\" > NAME; exec " +
+                    programPath(program) + "'\n");
+      ASSERT_EQ(::chmod(dir.file("run.sh").c_str(), 0700), 0);
+      ProcessResult r = runProgram(dir.file("run.sh"), {}, dir.path());
+      ASSERT_TRUE(dir.exists("NAME")) << r.err;
+      expectFatal(r, program, "BQ: File status 94 on " + dir.read("NAME"));
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(dir.exists("OUT.CFG"));
+      EXPECT_EQ(dir.read("IN.CFG"), input);
+    }
+  }
+}
+
+TEST(OneShotInput, OnePassProgramsReadAPipe) {
+  const std::string input = spillingConfig();
+  for (const char* program : {"ZIMREEXE", "ZIMXREXE", "ZIMPPATH"}) {
+    SCOPED_TRACE(program);
+    TempDir fromFile;
+    fromFile.write("IN.CFG", input);
+    ProcessResult expected =
+        runProgram(programPath(program), inOut("IN.CFG"), fromFile.path());
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    TempDir fromPipe;
+    ProcessResult r = runProgram(programPath(program), inOut("/dev/stdin"),
+                                 fromPipe.path(), input);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    expectSameBytes(r.out, expected.out, "standard output");
+    expectSameBytes(fromPipe.read("OUT.CFG"), fromFile.read("OUT.CFG"),
+                    "DDOUT");
+  }
+}
+
+// A file renamed over the input's name during the first pass: the run
+// reads the file it opened in both passes and ends as it would have
+// without the rename.
+TEST(OneShotInput, InputRenamedOverDuringTheRunIsReadFromItsOwnFile) {
+  const std::string input = treeConfig();
+  const std::string other = config({"INIPRO: Q0000", "ENTPRN: Q0000"});
+  for (const char* program : kReorganizers) {
+    SCOPED_TRACE(program);
+    TempDir plain;
+    plain.write("IN.CFG", input);
+    ProcessResult expected =
+        runProgram(programPath(program), inOut("IN.CFG"), plain.path());
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+
+    TempDir dir;
+    dir.write("IN.CFG", input);
+    dir.write("NEW.CFG", other);
+    ProcessResult r = runHeldAt(program, inOut("IN.CFG"), dir.path(),
+                                "READING PRO", [&] {
+                                  ASSERT_EQ(::rename(dir.file("NEW.CFG").c_str(),
+                                                     dir.file("IN.CFG").c_str()),
+                                            0);
+                                });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    expectSameBytes(r.out, expected.out, "console");
+    expectSameBytes(dir.read("OUT.CFG"), plain.read("OUT.CFG"), "DDOUT");
+    EXPECT_EQ(dir.read("IN.CFG"), other);
+  }
+}
+
+// The input written over in place during the first pass: the second pass
+// meets other bytes, and the run ends with the fatal report when it finds
+// the end of the data, before DDOUT is created.
+TEST(OneShotInput, InputChangedInPlaceDuringTheRunEndsIt) {
+  const std::string input = treeConfig();
+  for (const char* program : kReorganizers) {
+    SCOPED_TRACE(program);
+    TempDir plain;
+    plain.write("IN.CFG", input);
+    ProcessResult unchanged =
+        runProgram(programPath(program), inOut("IN.CFG"), plain.path());
+    ASSERT_EQ(unchanged.exitCode, 0) << unchanged.err;
+    // Everything the run shows up to the end of its second pass.
+    const std::string secondPassEnd = "\x1b[1A  STARTING SORT PHASE";
+    const std::size_t shown = unchanged.out.find(secondPassEnd);
+    ASSERT_NE(shown, std::string::npos);
+
+    TempDir dir;
+    dir.write("IN.CFG", input);
+    ProcessResult r = runHeldAt(program, inOut("IN.CFG"), dir.path(),
+                                "READING PRO", [&] {
+                                  // FIRST becomes GIRST, in the same file.
+                                  int fd = ::open(dir.file("IN.CFG").c_str(),
+                                                  O_WRONLY);
+                                  ASSERT_GE(fd, 0);
+                                  ASSERT_EQ(::pwrite(fd, "G", 1, 8), 1);
+                                  ::close(fd);
+                                });
+    expectFatal(r, program, "BQ: File status 97 on IN.CFG");
+    expectSameBytes(r.out, unchanged.out.substr(0, shown), "console");
+    EXPECT_FALSE(dir.exists("OUT.CFG"));
+  }
+}
+
+}  // namespace
+}  // namespace zim::testing
