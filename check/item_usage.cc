@@ -2,6 +2,7 @@
 #include "check/item_usage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "dataxref/xref_record.h"
@@ -14,28 +15,45 @@ void ItemUsage::take(std::string_view area, std::string_view record,
   collector_.take(area, record);
 }
 
+namespace {
+
+std::uint64_t wordOf(const Name& name) {
+  std::uint64_t word;
+  std::memcpy(&word, name.data(), sizeof word);
+  return word;
+}
+
+std::size_t mix(std::uint64_t word) {
+  word *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(word ^ (word >> 29));
+}
+
+}  // namespace
+
 ItemUsage::Item& ItemUsage::item(const Name& name) {
   if ((items_.size() + 1) * 2 > slots_.size()) grow();
+  const std::uint64_t word = wordOf(name);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = NameHash{}(name)&mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = slots_[at];
-    if (slot == 0) {
+  for (std::size_t at = mix(word) & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.item == 0) {
       items_.push_back({name});
-      slots_[at] = static_cast<std::uint32_t>(items_.size());
+      slot = {word, static_cast<std::uint32_t>(items_.size())};
       return items_.back();
     }
-    if (items_[slot - 1].name == name) return items_[slot - 1];
+    if (slot.word == word) return items_[slot.item - 1];
   }
 }
 
 void ItemUsage::grow() {
-  std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2,
-                                   0);
+  std::vector<Slot> slots(slots_.empty() ? 1024 : slots_.size() * 2,
+                          Slot{0, 0});
   const std::size_t mask = slots.size() - 1;
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
-    std::size_t at = NameHash{}(items_[i].name) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = i + 1;
+    const std::uint64_t word = wordOf(items_[i].name);
+    std::size_t at = mix(word) & mask;
+    while (slots[at].item != 0) at = (at + 1) & mask;
+    slots[at] = {word, i + 1};
   }
   slots_ = std::move(slots);
 }

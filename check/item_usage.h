@@ -45,8 +45,14 @@ class ItemUsage : private dataxref::XrefSink {
 
   dataxref::ReferenceCollector collector_;
   std::uint32_t line_ = 0;
-  std::vector<Item> items_;           // in the order first seen
-  std::vector<std::uint32_t> slots_;  // index + 1 into items_, 0 free
+  std::vector<Item> items_;  // in the order first seen
+  // The open table: a name's eight bytes as one word, beside the index
+  // + 1 of its item (0 for a free slot), so a probe reads one slot only.
+  struct Slot {
+    std::uint64_t word;
+    std::uint32_t item;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace zim::check

@@ -77,10 +77,10 @@ void RecordChecks::take(std::string_view record, std::string_view area,
   checkTag(area.substr(0, kTagLength), line, sink);
 }
 
-void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
-                            DiagnosticSink& sink) {
+RecordChecks::TagKind RecordChecks::kindOf(std::string_view tag) {
   std::uint64_t word;
   std::memcpy(&word, tag.data(), sizeof word);
+  if (haveLast_ && word == lastTag_) return lastKind_;
   auto [at, added] = tagKinds_.try_emplace(word, TagKind::kFinding);
   if (added) {
     if (std::find(tag::kAll.begin(), tag::kAll.end(), tag) != tag::kAll.end()) {
@@ -89,7 +89,15 @@ void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
       at->second = TagKind::kOwn;  // a tag of the application's own
     }
   }
-  if (at->second != TagKind::kFinding) return;
+  haveLast_ = true;
+  lastTag_ = word;
+  lastKind_ = at->second;
+  return at->second;
+}
+
+void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
+                            DiagnosticSink& sink) {
+  if (kindOf(tag) != TagKind::kFinding) return;
   const std::string_view nearest = nearestTag(tag);
   const bool shaped = isTagShaped(tag);
   std::string message =

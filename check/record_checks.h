@@ -48,9 +48,13 @@ class RecordChecks {
   std::size_t areaSize_;
   bool lfReported_ = false;
   // What each tag seen so far needs: a file holds a few dozen tags, so
-  // each is looked at once.
+  // each is looked at once; the tag of the record before is at hand.
   enum class TagKind { kKnown, kOwn, kFinding };
+  TagKind kindOf(std::string_view tag);
   std::unordered_map<std::uint64_t, TagKind> tagKinds_;
+  std::uint64_t lastTag_ = 0;
+  TagKind lastKind_ = TagKind::kFinding;
+  bool haveLast_ = false;
 };
 
 // The tag of the suite that `tag` misses by one character or by letter
