@@ -147,7 +147,9 @@ bench() {
     walls+=("$wall")
     if (( rss > peak )); then peak=$rss; fi
     if (( saw == 1 )); then seen=1; fi
-    if [ "$exit" != 0 ]; then code=$exit; break; fi
+    if [ "$exit" != 0 ]; then code=$exit; fi
+    # A failed run is measured once; ZIMCHECK ends with 1 for its findings.
+    if [ "$exit" != 0 ] && [ "$name:$exit" != ZIMCHECK:1 ]; then break; fi
     # A run of more than a minute is measured once.
     if awk -v w="$wall" 'BEGIN { exit !(w > 60) }'; then break; fi
   done
