@@ -1,6 +1,6 @@
 // gen_config: writes a synthetic configuration file for the benchmarks.
 //
-//   gen_config RECORDS SEED OUTPUT
+//   gen_config [--short-lines] RECORDS SEED OUTPUT
 //
 // The file holds RECORDS lines (a few more only when RECORDS is too small
 // for the groups the generator always writes), each ended by CR LF. It is
@@ -10,7 +10,11 @@
 // years: a few header lines, the initial and primary PROs, a block of data
 // items with their expressions, databases whose records name data items,
 // then the PRO groups in no particular order, with data items scattered
-// among them, orphans and a trailer.
+// among them, orphans and a trailer. With --short-lines the texts (display
+// and loop outputs, comments and the records of other tags) have fewer
+// words, so that a million records make about 30 MB instead of 64: the same
+// structure with the line lengths of a terser system. Without it the bytes
+// are those the generator has always written.
 //
 // The PRO tree is always one that the PRO reorganizers accept:
 //  - every destination, also in an orphan, names a PRO header of the file;
@@ -94,6 +98,23 @@ const std::vector<std::string> kFunctions = {
 const std::vector<std::string> kOtherTags = {
     "PROTYP: ", "SCRTTL: ", "FLDPOS: ", "FLDATR: ", "HLPTXT: ", "COMENT: ",
     "KEYDEF: ", "PFKEYS? ", "TIMSTP: ", "AUTHOR: ", "SCRLIN: ", "FLDLEN: "};
+
+// How many words the texts of each kind have: the one thing the shapes
+// differ in.
+struct Shape {
+  struct Words {
+    std::size_t min;
+    std::size_t max;
+  };
+  Words display;  // DSPOUT
+  Words loop;     // LOPOUT
+  Words comment;  // COMENT among the other records
+  Words other;    // the other tags' texts
+  Words description;  // DIDESC, of a data item
+};
+
+constexpr Shape kLongLines = {{6, 26}, {4, 18}, {4, 14}, {3, 14}, {2, 6}};
+constexpr Shape kShortLines = {{2, 8}, {1, 6}, {1, 5}, {1, 4}, {1, 3}};
 
 enum class ProKind { kTree, kError, kOrphan };
 
@@ -240,9 +261,10 @@ class Writer {
 
 class Generator {
  public:
-  Generator(std::uint64_t records, std::uint64_t seed, Writer& writer,
-            Stats& stats)
-      : target_(records), rng_(seed), out_(writer), stats_(stats) {}
+  Generator(std::uint64_t records, std::uint64_t seed, const Shape& shape,
+            Writer& writer, Stats& stats)
+      : target_(records), rng_(seed), shape_(shape), out_(writer),
+        stats_(stats) {}
 
   void run();
 
@@ -256,6 +278,7 @@ class Generator {
   std::string itemName() { return items_[rng_.below(items_.size())]; }
   std::string markedName();
   std::string text(std::size_t minWords, std::size_t maxWords);
+  std::string text(Shape::Words words) { return text(words.min, words.max); }
   std::string operand(int depth);
   std::string expression(int depth);
   std::string otherRecord();
@@ -273,6 +296,7 @@ class Generator {
 
   std::uint64_t target_;
   Random rng_;
+  const Shape& shape_;
   Writer& out_;
   Stats& stats_;
 
@@ -523,9 +547,9 @@ std::string Generator::otherRecord() {
            std::string(rng_.between(3, 12), ' ') + "NUM" +
            std::string(rng_.between(2, 20), ' ') + std::to_string(r);
   }
-  if (r < 36) return "COMENT: " + text(4, 14) + "   ";  // trailing blanks
+  if (r < 36) return "COMENT: " + text(shape_.comment) + "   ";  // trailing blanks
   std::string tag = rng_.pick(kOtherTags);
-  return tag + text(3, 14);
+  return tag + text(shape_.other);
 }
 
 void Generator::writeHeader() {
@@ -552,7 +576,7 @@ void Generator::writeHeader() {
 void Generator::writeItem(std::size_t index, bool moved) {
   out_.line(moved || rng_.chance(70) ? "ADDADI? yes" : "DITYPE: N");
   out_.line("ENTDIN: " + items_[index]);
-  if (rng_.chance(60)) out_.line("DIDESC: " + text(2, 6));
+  if (rng_.chance(60)) out_.line("DIDESC: " + text(shape_.description));
   out_.line("DILENG: " + std::to_string(rng_.between(1, 30)));
   if (rng_.chance(75)) {
     out_.line("ENTXPR: " + expression(static_cast<int>(rng_.between(1, 3))));
@@ -584,7 +608,7 @@ void Generator::writeDatabases() {
 std::size_t Generator::writeFiller(std::size_t room) {
   std::size_t r = rng_.below(100);
   if (r < 26) {
-    std::string value = text(6, 26);
+    std::string value = text(shape_.display);
     if (++textCount_ % 4000 == 1) {
       // Now and then a text far longer than any record area.
       while (value.size() < 2600) {
@@ -594,7 +618,7 @@ std::size_t Generator::writeFiller(std::size_t room) {
     }
     out_.line("DSPOUT: " + value);
   } else if (r < 36) {
-    out_.line("LOPOUT: " + text(4, 18));
+    out_.line("LOPOUT: " + text(shape_.loop));
   } else if (r < 50) {
     out_.line("ENTODN: " + itemName());
   } else if (r < 56) {
@@ -718,14 +742,20 @@ bool parseCount(const char* text, std::uint64_t& value) {
 int main(int argc, char** argv) {
   std::uint64_t records = 0;
   std::uint64_t seed = 0;
-  if (argc != 4 || !parseCount(argv[1], records) || !parseCount(argv[2], seed) ||
-      records < 100) {
+  const Shape* shape = &kLongLines;
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--short-lines") == 0) {
+    shape = &kShortLines;
+    first = 2;
+  }
+  if (argc - first != 3 || !parseCount(argv[first], records) ||
+      !parseCount(argv[first + 1], seed) || records < 100) {
     std::fprintf(stderr,
-                 "usage: gen_config RECORDS SEED OUTPUT\n"
+                 "usage: gen_config [--short-lines] RECORDS SEED OUTPUT\n"
                  "  writes a configuration of RECORDS lines (at least 100)\n");
     return 2;
   }
-  std::string path = argv[3];
+  std::string path = argv[first + 2];
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "gen_config: cannot create %s: %s\n", path.c_str(),
@@ -737,7 +767,7 @@ int main(int argc, char** argv) {
 
   Stats stats;
   Writer writer(out, stats);
-  Generator generator(records, seed, writer, stats);
+  Generator generator(records, seed, *shape, writer, stats);
   generator.run();
   if (std::fclose(out) != 0) {
     std::fprintf(stderr, "gen_config: cannot write %s\n", path.c_str());

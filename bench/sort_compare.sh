@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The sort facility next to "LC_ALL=C sort --parallel=1" on the same lines:
+# The sort facility next to "LC_ALL=C sort --parallel=1" on the same lines
+# (given -S 2G in memory, so that it never spills where ours does not):
 #
 #   bench/sort_compare.sh [BUILD_TREE]
 #
@@ -62,7 +63,8 @@ report() {
 }
 
 a=$(time_runs "sort_bench/2M/in-memory" big.ours "$bench" sort big.txt /dev/stdout)
-b=$(time_runs "sort/2M" big.sorted env LC_ALL=C sort --parallel=1 big.txt)
+b=$(time_runs "sort/2M/-S2G" big.sorted \
+      env LC_ALL=C sort --parallel=1 -S 2G big.txt)
 cmp -s big.ours big.sorted || { echo "2M outputs differ" >&2; exit 1; }
 report "$a" "$b"
 echo
@@ -75,6 +77,7 @@ report "$a" "$b"
 echo
 a=$(time_runs "sort_bench/3M-refs/in-memory" refs.ours \
       "$bench" sort-refs refs.txt /dev/stdout)
-b=$(time_runs "sort/3M-refs" refs.sorted env LC_ALL=C sort --parallel=1 refs.txt)
+b=$(time_runs "sort/3M-refs/-S2G" refs.sorted \
+      env LC_ALL=C sort --parallel=1 -S 2G refs.txt)
 cmp -s refs.ours refs.sorted || { echo "3M-refs outputs differ" >&2; exit 1; }
 report "$a" "$b"

@@ -40,7 +40,18 @@ void ByteDigest::add(const char* bytes, std::size_t size) {
     mixBlock(pending_);
     pendingSize_ = 0;
   }
-  for (; size >= kBlock; bytes += kBlock, size -= kBlock) mixBlock(bytes);
+  // The lanes stay in registers over the blocks.
+  std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+  for (; size >= kBlock; bytes += kBlock, size -= kBlock) {
+    a = mixWord(a, loadLittleEndian(bytes));
+    b = mixWord(b, loadLittleEndian(bytes + 8));
+    c = mixWord(c, loadLittleEndian(bytes + 16));
+    d = mixWord(d, loadLittleEndian(bytes + 24));
+  }
+  lanes_[0] = a;
+  lanes_[1] = b;
+  lanes_[2] = c;
+  lanes_[3] = d;
   if (size > 0) std::memcpy(pending_, bytes, size);
   pendingSize_ = size;
 }

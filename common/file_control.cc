@@ -101,6 +101,10 @@ void FileControl::refuseWorkFileName(const std::string& path,
   }
 }
 
+void FileControl::failNoMemory(CallSite site) {
+  fail(FileStatus::noMemory(), site);
+}
+
 void FileControl::refuseNameOf(const FileControl& other, CallSite site) {
   BindingValue value = lookUpBinding(run_.platform(), binding_);
   if (!value.status.isOk()) return;

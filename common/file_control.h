@@ -51,6 +51,10 @@ class FileControl {
   void refuseNameOf(const FileControl& other,
                     CallSite site = CallSite::current());
 
+  // No memory for a program's own table of what it reads from this file:
+  // the run ends as for the file's own buffers, with status "96".
+  [[noreturn]] void failNoMemory(CallSite site = CallSite::current());
+
  protected:
   // Sets the status; a fatal one ends the run at `site`.
   FileStatus finish(FileStatus status, const CallSite& site);

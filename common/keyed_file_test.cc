@@ -295,6 +295,33 @@ TEST_F(KeyedFileDeathTest, AStoreChangedUnderTheRunIsDamaged) {
   }
 }
 
+// A file made longer within the clock tick of the store's own last write
+// keeps the times the store left, and is damaged all the same.
+TEST_F(KeyedFileDeathTest, AStoreLongerWithinOneClockTickIsDamaged) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    KeyedFile store(run_, Binding::literal(kStore), kLength, 0, 8);
+    createStore(store, {"A"});
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat("ZIMPREOR.$T1", &before), 0);
+    int fd = ::open("ZIMPREOR.$T1", O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string extra = record("B", "outside");
+    ASSERT_EQ(::write(fd, extra.data(), extra.size()),
+              static_cast<ssize_t>(extra.size()));
+    ::close(fd);
+    ASSERT_EQ(::stat("ZIMPREOR.$T1", &after), 0);
+    if (after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec ||
+        after.st_ctim.tv_sec != before.st_ctim.tv_sec) {
+      continue;  // the tick has passed: try again
+    }
+    EXPECT_FATAL(store.openFile(OpenMode::kUpdate), kProgram, "BQ: File status 97 on ZIMPREOR.$T1");
+    return;
+  }
+  GTEST_SKIP() << "no change fell within the clock tick of the last write";
+}
+
 // A store that another run holds is never replaced nor opened: the run
 // that meets it is refused.
 TEST_F(KeyedFileDeathTest, AStoreThatAnotherRunHoldsIsRefused) {

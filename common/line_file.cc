@@ -18,20 +18,9 @@ constexpr std::size_t kLineSlack = 8;
 
 // Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 constexpr std::uint64_t repeated(char c) {
   return kOnes * static_cast<unsigned char>(c);
-}
-
-// Bytes that may be quotes: with the bits 0x05 set, both the apostrophe
-// and the quotation mark (and only '#' and '&' besides) become an
-// apostrophe. Once masked with kHighBits, the result is nonzero when some
-// byte of `word` may be a quote (a byte that became zero); results of
-// several words may be joined with | before the test.
-constexpr std::uint64_t maybeQuotes(std::uint64_t word) {
-  const std::uint64_t t = (word | repeated('\x05')) ^ repeated('\'');
-  return (t - kOnes) & ~t;
 }
 
 bool hasQuote(const char* text, std::size_t length) {
@@ -45,18 +34,17 @@ bool hasQuote(const char* text, std::size_t length) {
 // of what it wrote (never more than `length` bytes, though it may store up
 // to kLineSlack bytes past them), or nullptr when the text holds an
 // apostrophe or a quotation mark, which forbid compression; the bytes at
-// `out` are then undefined. The pass that compresses also looks for bytes
-// that may be quotes; only a line that has some is searched for them.
+// `out` are then undefined. Only a line that some group shortens is
+// searched for quotes: any other comes out as it stands either way.
 char* compressBlanks(const char* text, std::size_t length, char* out) {
-  std::uint64_t quotes = 0;
+  bool shortened = false;
   std::size_t start = 0;
   for (; start + 8 < length; start += 8) {
     const std::uint64_t word = loadLittleEndian(text + start);
-    quotes |= maybeQuotes(word);
     // The whole group is copied first: the output is never ahead of the
     // input, so its 8 bytes (and one more) fit, and a TAB then cuts it
     // short. Bytes written past the new end are overwritten later.
-    std::memcpy(out, text + start, 8);
+    storeLittleEndian(word, out);
     // A byte of `marks` is zero where the group has a blank: the group
     // compresses when its two last bytes are zero, and keeps the bytes up
     // to its last nonzero one.
@@ -69,20 +57,19 @@ char* compressBlanks(const char* text, std::size_t length, char* out) {
         static_cast<std::size_t>(71 - std::countl_zero(marks)) / 8;
     out[keep] = '\t';
     out += keep + 1;
+    shortened = true;
   }
+  if (shortened && hasQuote(text, length)) return nullptr;
   // The last 1 to 8 bytes, copied unchanged: as the top bytes of the
   // text's last word, stored as one word. The bytes stored past them fall
   // in the room kept after a line (kLineSlack).
   const std::size_t rest = length - start;
   if (length >= 8) {
     const std::uint64_t last = loadLittleEndian(text + length - 8);
-    quotes |= maybeQuotes(last);
     storeLittleEndian(last >> (8 * (8 - rest)), out);
   } else {
     for (std::size_t i = 0; i < rest; ++i) out[i] = text[i];
-    quotes = kHighBits;  // too short to test by words
   }
-  if ((quotes & kHighBits) != 0 && hasQuote(text, length)) return nullptr;
   return out + rest;
 }
 

@@ -193,15 +193,18 @@ std::uint64_t PosixPlatform::resourceLimit(ResourceLimit limit) {
 
 std::optional<std::string> PosixPlatform::readSmallFile(
     const std::string& path) {
-  int fd = open(path, OpenIntent::kRead);
+  // The POSIX calls themselves, never an override's: a test that fails a
+  // chosen open or read of the run's files does not meet these.
+  int fd = PosixPlatform::open(path, OpenIntent::kRead);
   if (fd < 0) return std::nullopt;
   std::string content;
   char buffer[4096];
   long n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0 && content.size() < 65536) {
+  while ((n = PosixPlatform::read(fd, buffer, sizeof buffer)) > 0 &&
+         content.size() < 65536) {
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  close(fd);
+  PosixPlatform::close(fd);
   if (n < 0) return std::nullopt;
   return content;
 }

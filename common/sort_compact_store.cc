@@ -148,7 +148,7 @@ void CompactStore::order() {
             [](const Entry& e, std::size_t index) {
               return byteOf(e.word[index / 8], index);
             },
-            compactLess);
+            [](const Entry& e) { return e.word[0]; }, compactLess);
 }
 
 void CompactStore::clear() {

@@ -47,6 +47,7 @@ class CompactStore : public SortStore {
   std::size_t size() const override { return count_; }
   std::string_view read(std::size_t i, char* scratch) const override;
   std::size_t bytesUsed() const override { return entries_.size(); }
+  void dropRecords() override { count_ = 0; }
   void clear() override;
 
  private:

@@ -33,7 +33,6 @@ SortEngine::SortEngine(Platform& platform, std::string_view workName,
       store_(CompactStore::fits(key, maxLength)
                  ? static_cast<SortStore*>(&compact_)
                  : &records_),
-      former_(key, writer_, *this),
       merger_(key) {}
 
 std::size_t SortEngine::minimumBudget(std::size_t maxLength) {
@@ -46,55 +45,40 @@ SortError SortEngine::start() {
   return writer_.reserve() ? SortError::kNone : SortError::kNoMemory;
 }
 
-SortError SortEngine::addRun(const SortRun& run) {
-  if (runCount_ == SortWorkFile::kMaxBlocks) return SortError::kCapacity;
-  runs_[runCount_++] = run;
-  return SortError::kNone;
-}
-
 SortError SortEngine::add(const char* record, std::uint16_t length) {
   ++released_;
+  if (store_->add(record, length)) return SortError::kNone;
   if (phase_ == Phase::kMemory) {
-    if (store_->add(record, length)) return SortError::kNone;
-    if (SortError e = spill(); e != SortError::kNone) return e;
+    // The first time the store is full: the work file is created.
+    createStatus_ = workFile_.create(std::string(workName_));
+    if (!createStatus_.isOk()) return SortError::kCreate;
+    phase_ = Phase::kSpilling;
+    if (!scratch_.resize(maxLength_)) return SortError::kNoMemory;
   }
-  return former_.add(record, length, released_ - 1);
+  if (SortError e = writeRun(); e != SortError::kNone) return e;
+  return store_->add(record, length) ? SortError::kNone : SortError::kNoMemory;
 }
 
-// The store is full: the records it holds become the first run, and
-// replacement selection forms the runs after it.
-SortError SortEngine::spill() {
-  createStatus_ = workFile_.create(std::string(workName_));
-  if (!createStatus_.isOk()) return SortError::kCreate;
-  phase_ = Phase::kSpilling;
+// The records of the store, in order, become the next run of the work
+// file, and the store is emptied for the next ones with the memory it has.
+SortError SortEngine::writeRun() {
   store_->order();
-  SortBuffer scratch;
-  if (!scratch.resize(maxLength_)) return SortError::kNoMemory;
   for (std::size_t i = 0; i < store_->size(); ++i) {
-    std::string_view record = store_->read(i, scratch.data());
+    std::string_view record = store_->read(i, scratch_.data());
     SortError e = writer_.add(record.data(),
                               static_cast<std::uint16_t>(record.size()));
     if (e != SortError::kNone) return e;
   }
   SortRun run;
-  SortError e = writer_.finish(&run);
-  if (e == SortError::kNone && run.first != SortWorkFile::kNoBlock) {
-    e = addRun(run);
-  }
-  if (e != SortError::kNone) return e;
-  // The runs are formed, and later merged, in what the store really got
-  // (the machine may give less than the budget), and no less than three
-  // blocks, the least that the budget ensures.
-  const std::size_t least = kMinMergeWays * workFile_.blockSize();
-  spillRoom_ = std::min(budget_.forRecords(),
-                        std::max(store_->bytesUsed(), least));
-  store_->clear();
-  scratch.release();
-  for (;;) {
-    e = former_.start(spillRoom_, maxLength_);
-    if (e != SortError::kNoMemory || spillRoom_ == least) return e;
-    spillRoom_ = std::max(spillRoom_ / 2, least);
-  }
+  if (SortError e = writer_.finish(&run); e != SortError::kNone) return e;
+  // The merge later works in what the store really got (the machine may
+  // give less than the budget).
+  spillRoom_ = std::max(spillRoom_, store_->bytesUsed());
+  store_->dropRecords();
+  if (run.first == SortWorkFile::kNoBlock) return SortError::kNone;
+  if (runCount_ == SortWorkFile::kMaxBlocks) return SortError::kCapacity;
+  runs_[runCount_++] = run;
+  return SortError::kNone;
 }
 
 SortError SortEngine::endInput() {
@@ -103,8 +87,9 @@ SortError SortEngine::endInput() {
     phase_ = Phase::kFromMemory;
     return SortError::kNone;
   }
-  if (SortError e = former_.finish(); e != SortError::kNone) return e;
-  former_.release();
+  if (SortError e = writeRun(); e != SortError::kNone) return e;
+  store_->clear();
+  scratch_.release();
   statistics_.runs = runCount_;
   phase_ = Phase::kMerging;
   return mergeDown();
@@ -117,8 +102,10 @@ SortError SortEngine::endInput() {
 SortError SortEngine::mergeDown() {
   std::size_t blockSize = workFile_.blockSize();
   std::size_t ways = std::min({RunMerger::kMaxWays,
-                               spillRoom_ / blockSize,
+                               std::min(spillRoom_, budget_.forRecords()) /
+                                   blockSize,
                                std::max(runCount_, kMinMergeWays)});
+  ways = std::max(ways, kMinMergeWays);
   while (!mergeBuffers_.resize(ways * blockSize)) {
     if (ways == kMinMergeWays) return SortError::kNoMemory;
     ways = std::max(ways / 2, kMinMergeWays);

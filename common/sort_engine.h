@@ -1,9 +1,13 @@
 // SortEngine: everything one sort owns between startSort and endSort, and
 // the way its records go. Records stay in the store (a SortStore) while it
-// has room; when it is full, the records held become the first run of the
-// work file and replacement selection forms the runs after it. At the end
-// of the input either the store is ordered and read back, or the runs are
-// merged down until one final merge gives the records in key order.
+// has room. Each time it is full, the records held are ordered and written
+// as one run of the work file (the first time creates it), and the store
+// takes the next records in the same memory; so every run but the last
+// holds a whole budget of records, and a work file of 4096 blocks of a
+// 64th of the budget holds about 60 runs, few enough for one merge. At
+// the end of the input either the store is ordered and read back, or the
+// last run is written and the runs are merged down until one final merge
+// gives the records in key order.
 //
 // The engine knows how many records it was given; if the work file gives
 // back another number (a file changed under the sort), the end of the
@@ -26,7 +30,6 @@
 #include "common/sort_merge.h"
 #include "common/sort_record_store.h"
 #include "common/sort_run.h"
-#include "common/sort_selection.h"
 #include "common/sort_store.h"
 #include "common/sort_work_file.h"
 
@@ -39,7 +42,7 @@ struct SortStatistics {
   std::size_t merges = 0;
 };
 
-class SortEngine : private RunSink {
+class SortEngine {
  public:
   // Records up to `maxLength` bytes, held within `budget`; the work file,
   // when one is needed, is `workName` in the current directory.
@@ -83,8 +86,7 @@ class SortEngine : private RunSink {
 
   // `budget` with the engine's own buffers set aside.
   static SortBudget shareOut(SortBudget budget, std::size_t maxLength);
-  SortError addRun(const SortRun& run) override;
-  SortError spill();
+  SortError writeRun();
   SortError mergeDown();
   // What the final merge gave back differs from what was released.
   SortError checkCount() const;
@@ -97,7 +99,7 @@ class SortEngine : private RunSink {
   std::uint64_t released_ = 0;
   std::uint64_t returned_ = 0;
   std::size_t nextEntry_ = 0;
-  std::size_t spillRoom_ = 0;  // memory for forming and merging runs
+  std::size_t spillRoom_ = 0;  // the most the store got: room to merge in
   FileStatus createStatus_;
   SortStatistics statistics_;
   SortWorkFile workFile_;
@@ -106,7 +108,7 @@ class SortEngine : private RunSink {
   RecordStore records_;
   CompactStore compact_;
   SortStore* store_;
-  RunFormer former_;
+  SortBuffer scratch_;  // a record read from the store for a run
   RunMerger merger_;
   SortBuffer mergeBuffers_;
   std::size_t runCount_ = 0;

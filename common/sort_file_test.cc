@@ -284,6 +284,38 @@ TEST_F(SortFileTest, PresortedAndDescendingInputThroughWorkFile) {
   }
 }
 
+// The work file's blocks grow with the budget: 4096 blocks of a 64th of
+// it. 40 MB of records pass through the work file under a budget of 1 MB
+// (blocks of 16 KB, 64 MB), where blocks of 8 KB would hold only 32 MB.
+TEST_F(SortFileTest, WorkFileHoldsSixtyFourTimesTheBudget) {
+  FaultPlatform platform;
+  platform.setEnv("ZIMSORT_MEMORY", "1M");
+  zim::Run run(platform, "ZIMREEXE");
+  SortFile sort(run, kWorkName, 28, 2075);
+  sort.startSort(4, 8);
+  constexpr std::size_t kCount = 200000;
+  char record[200];
+  for (std::size_t i = 0; i < kCount; ++i) {
+    std::memset(record, 'x', sizeof record);
+    std::snprintf(record, sizeof record, "0000%08zu", (i * 7919) % kCount);
+    record[12] = 'x';
+    std::memcpy(sort.area(), record, sizeof record);
+    sort.releaseRecord(sizeof record);
+  }
+  sort.endInputPhase();
+  std::size_t returned = 0;
+  std::string last;
+  while (sort.returnRecord().isOk()) {
+    std::string key(sort.record().substr(4, 8));
+    ASSERT_LE(last, key);
+    last = key;
+    ++returned;
+  }
+  EXPECT_EQ(returned, kCount);
+  EXPECT_GT(sort.statistics().runs, 30u);
+  sort.endSort();
+}
+
 TEST_F(SortFileTest, WorkFileLivesOnlyWhileSortHoldsTooMuch) {
   FaultPlatform platform;
   platform.setEnv("ZIMSORT_MEMORY", "200K");
@@ -386,6 +418,9 @@ TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
       {"access denied", "200K", Call::kOpen, EACCES, 0, 5000, 40,
        "Error status 91 creating SORT/MERGE file"},
       {"more than 4096 blocks", "200K", Call::kStat, 0, 0, 4097, 8000,
+       "BQ: SORT/MERGE capacity exceeded"},
+      {"more than 64 times the budget", "512K", Call::kStat, 0, 0, 200000,
+       200,
        "BQ: SORT/MERGE capacity exceeded"},
   };
   for (const Case& c : cases) {

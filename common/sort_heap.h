@@ -1,6 +1,6 @@
-// The binary min-heap that both run forming (replacement selection) and
-// the merge of runs keep their candidates in: an array of entries ordered
-// by a comparison the caller gives, the smallest at index 0.
+// The binary min-heap that the merge of runs keeps its candidates in: an
+// array of entries ordered by a comparison the caller gives, the smallest
+// at index 0.
 
 #ifndef COMMON_SORT_HEAP_H_
 #define COMMON_SORT_HEAP_H_

@@ -9,7 +9,9 @@
 #define COMMON_SORT_RADIX_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace zim {
@@ -18,21 +20,37 @@ inline constexpr std::size_t kRadixSmallBucket = 64;
 
 // Orders [begin, end) by `less`, a strict order that decides every pair
 // (so the result is unique). The bytes that `byteOf(entry, index)` gives
-// for index `index` up to `stop` are the leading bytes of that order.
-template <typename Entry, typename ByteOf, typename Less>
+// for index `index` up to `stop` are the leading bytes of that order, and
+// `leading(entry)` gives the first eight of them as a big-endian word, so
+// that bytes equal in every entry are passed over in one pass.
+template <typename Entry, typename ByteOf, typename Leading, typename Less>
 void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
-               const ByteOf& byteOf, const Less& less) {
+               const ByteOf& byteOf, const Leading& leading,
+               const Less& less) {
   std::size_t count = static_cast<std::size_t>(end - begin);
   if (std::is_sorted(begin, end, less)) return;
   std::size_t sizes[256];
-  for (;; ++index) {
-    if (count <= kRadixSmallBucket || index == stop) {
+  for (;;) {
+    if (count <= kRadixSmallBucket || index >= stop) {
       std::sort(begin, end, less);
       return;
     }
     std::fill(sizes, sizes + 256, std::size_t{0});
-    for (Entry* e = begin; e != end; ++e) ++sizes[byteOf(*e, index)];
+    const std::uint64_t first = leading(*begin);
+    std::uint64_t differ = 0;
+    for (Entry* e = begin; e != end; ++e) {
+      ++sizes[byteOf(*e, index)];
+      differ |= leading(*e) ^ first;
+    }
     if (sizes[byteOf(*begin, index)] != count) break;
+    // One byte for all: on to the first of the eight that differs.
+    std::size_t next = index + 1;
+    if (index < 8) {
+      next = differ == 0 ? 8
+                         : static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+      next = std::max(next, index + 1);
+    }
+    index = next;
   }
   Entry* next[256];
   Entry* last[256];
@@ -56,7 +74,7 @@ void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
   at = begin;
   for (int b = 0; b < 256; ++b) {
     if (sizes[b] > 1) {
-      radixSort(at, at + sizes[b], index + 1, stop, byteOf, less);
+      radixSort(at, at + sizes[b], index + 1, stop, byteOf, leading, less);
     }
     at += sizes[b];
   }

@@ -16,6 +16,8 @@ constexpr std::size_t kFirstArena = std::size_t{64} << 10;
 // it asked for.
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kEntriesPerPage = kPage / sizeof(RecordStore::Entry);
+// How many records ahead of the one read the next is prefetched.
+constexpr std::size_t kPrefetchDistance = 8;
 // Arena offsets take 48 bits of an entry.
 constexpr std::size_t kMaxArena = std::size_t{1} << 47;
 
@@ -27,7 +29,8 @@ bool RecordStore::add(const char* record, std::uint16_t length) {
   }
   const std::size_t offset = key_.offset();
   const std::size_t stored = length - cut_;
-  if (used_ + stored > arena_.size() && !growArena(used_ + stored)) {
+  if (used_ + stored + kEntryKeyBytes > arena_.size() &&
+      !growArena(used_ + stored + kEntryKeyBytes)) {
     return false;
   }
   unsigned char bytes[kEntryKeyBytes] = {};
@@ -72,7 +75,14 @@ bool RecordStore::growArena(std::size_t needed) {
 }
 
 std::string_view RecordStore::read(std::size_t i, char* scratch) const {
-  const Entry& entry = entries_.as<Entry>()[i];
+  const Entry* entries = entries_.as<Entry>();
+  // Records are read in key order, and lie in release order: the one read
+  // a few calls from now is brought into the cache meanwhile.
+  if (i + kPrefetchDistance < count_) {
+    __builtin_prefetch(arena_.data() +
+                       (entries[i + kPrefetchDistance].place >> 16));
+  }
+  const Entry& entry = entries[i];
   const std::size_t length = static_cast<std::uint16_t>(entry.place);
   const char* at = arena_.data() + (entry.place >> 16);
   const std::size_t offset = key_.offset();
@@ -88,23 +98,45 @@ void RecordStore::order() {
   if (count_ < 2) return;
   Entry* begin = entries_.as<Entry>();
   const char* arena = arena_.data();
-  // The key bytes after the first eight lie in the arena at the key's
-  // offset, where the cut-out bytes would have been.
-  const std::size_t restAt = key_.offset();
-  const std::size_t restLength = key_.length() - cut_;
-  auto less = [arena, restAt, restLength](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (restLength != 0) {
-      int c = std::memcmp(arena + (a.place >> 16) + restAt,
-                          arena + (b.place >> 16) + restAt, restLength);
-      if (c != 0) return c < 0;
-    }
-    return a.place < b.place;
-  };
   auto byteOf = [](const Entry& e, std::size_t index) {
     return static_cast<unsigned>(e.prefix >> (56 - 8 * index)) & 0xFF;
   };
-  radixSort(begin, begin + count_, 0, cut_, byteOf, less);
+  auto leading = [](const Entry& e) { return e.prefix; };
+  // The key bytes after the first eight lie in the arena at the key's
+  // offset, where the cut-out bytes would have been. Up to eight of them
+  // compare as one big-endian word (the arena has room to read a word
+  // past its last record); more compare as memcmp does.
+  const std::size_t restAt = key_.offset();
+  const std::size_t restLength = key_.length() - cut_;
+  if (restLength == 0) {
+    // The whole key is in the entries: they never touch the arena.
+    radixSort(begin, begin + count_, 0, cut_, byteOf, leading,
+              [](const Entry& a, const Entry& b) {
+                return a.prefix != b.prefix ? a.prefix < b.prefix
+                                            : a.place < b.place;
+              });
+    return;
+  }
+  if (restLength <= kEntryKeyBytes) {
+    const std::uint64_t mask = ~std::uint64_t{0} << (64 - 8 * restLength);
+    auto less = [arena, restAt, mask](const Entry& a, const Entry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      std::uint64_t ra = loadBigEndian(arena + (a.place >> 16) + restAt) & mask;
+      std::uint64_t rb = loadBigEndian(arena + (b.place >> 16) + restAt) & mask;
+      if (ra != rb) return ra < rb;
+      return a.place < b.place;
+    };
+    radixSort(begin, begin + count_, 0, cut_, byteOf, leading, less);
+    return;
+  }
+  auto less = [arena, restAt, restLength](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int c = std::memcmp(arena + (a.place >> 16) + restAt,
+                        arena + (b.place >> 16) + restAt, restLength);
+    if (c != 0) return c < 0;
+    return a.place < b.place;
+  };
+  radixSort(begin, begin + count_, 0, cut_, byteOf, leading, less);
 }
 
 void RecordStore::clear() {

@@ -48,6 +48,10 @@ class RecordStore : public SortStore {
   std::size_t bytesUsed() const override {
     return entries_.size() + arena_.size();
   }
+  void dropRecords() override {
+    count_ = 0;
+    used_ = 0;
+  }
   void clear() override;
 
  private:

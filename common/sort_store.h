@@ -31,6 +31,8 @@ class SortStore {
   virtual std::string_view read(std::size_t i, char* scratch) const = 0;
   // The memory the store holds now.
   virtual std::size_t bytesUsed() const = 0;
+  // Drops every record and keeps the memory for the next ones.
+  virtual void dropRecords() = 0;
   // Drops every record and frees the memory.
   virtual void clear() = 0;
 };

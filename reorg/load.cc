@@ -50,7 +50,7 @@ void loadStore(Run& run, LineFile& input, ProStore& store,
         record.hasTag(tag::kFurtherDestination)) {
       collector.addDestination(Name(record.name()));
     } else if (record.hasTag(tag::kInitialPro)) {
-      initialPros.append(Name(record.name()));
+      if (!initialPros.append(Name(record.name()))) input.failNoMemory();
     } else if (record.hasTag(tag::kProHeader)) {
       const Name name(record.name());
       ++totals.prosIn;

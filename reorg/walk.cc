@@ -2,7 +2,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <memory>
 
 #include "reorg/fatal_error.h"
 #include "reorg/progress.h"
@@ -101,8 +100,8 @@ class Numbering {
                   entry.proName(), 9);
     auto number = static_cast<std::uint32_t>(
         (std::uint64_t{base} + counter_) % kNumbers);
-    if (number == 0 || (*given_)[number]) return false;
-    (*given_)[number] = true;
+    if (number == 0 || given_[number]) return false;
+    given_[number] = true;
     entry.setSequenceNo(number);
     return true;
   }
@@ -112,8 +111,7 @@ class Numbering {
 
   Run& run_;
   std::uint32_t counter_ = 0;  // the NumberingCounter
-  std::unique_ptr<std::bitset<kNumbers>> given_ =
-      std::make_unique<std::bitset<kNumbers>>();
+  std::bitset<kNumbers> given_;  // 12.5 KB, on the walk's stack
 };
 
 constexpr std::uint32_t kErrorBase = 90000;

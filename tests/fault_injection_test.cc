@@ -83,6 +83,29 @@ TEST(FaultInjection, NoDescriptorForTheStore) {
   EXPECT_EQ(dir.read("IN.CFG"), input);
 }
 
+// The PRO store cannot be deleted at the end of the resequencing pass (its
+// directory denies it): the outcome is not looked at, the run is complete
+// and ends with exit code 0, and the store stays behind. The removal that
+// fails is the run's second: the first is that of a stale store's name
+// when the store is created.
+TEST(FaultInjection, StoreThatCannotBeDeleted) {
+  const std::string input = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
+                                    "ENTPRN: B", "ENTPRN: C"});
+  TempDir dir;
+  dir.write("IN.CFG", input);
+  FaultPlatform platform;
+  platform.setEnv("DDIN", "IN.CFG");
+  platform.setEnv("DDOUT", "OUT.CFG");
+  platform.failCall(Call::kUnlink, EACCES, 1, false);
+  ProcessResult r =
+      runForked([&] { reorg::runReorganizer(platform); }, dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("OUT.CFG"),
+            written({"INIPRO: A", "ENTPRN: A", "ENTDPR: B"}));
+  EXPECT_EQ(dir.list(), (Names{"IN.CFG", "OUT.CFG", "ZIMPREOR.$T1"}));
+}
+
 // Sort failures of the three programs that use no keyed file, on an input
 // that their sort must take through the work file. `opens` is the number
 // of files a program opens before its sort creates the work file.

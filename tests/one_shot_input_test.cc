@@ -12,10 +12,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +28,7 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/processes.h"
 
 namespace zim::testing {
 namespace {
@@ -64,63 +63,34 @@ Environment inOut(const std::string& in) {
 ProcessResult runHeldAt(const std::string& program, const Environment& env,
                         const std::string& cwd, const std::string& marker,
                         const std::function<void()>& meanwhile) {
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(keep)) {
-      envStrings.push_back(std::string(keep) + "=" + value);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  const std::string path = programPath(program);
-
   int outPipe[2], errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) std::abort();
-  ::fcntl(outPipe[1], F_SETPIPE_SZ, 4096);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    ::close_range(3, ~0u, 0);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    ::execve(path.c_str(), argv, envp.data());
-    ::_exit(127);
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    std::abort();
   }
+  ::fcntl(outPipe[1], F_SETPIPE_SZ, 4096);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = startProcess({programPath(program)}, env, cwd,
+                                 {null, outPipe[1], errPipe[1]});
+  ::close(null);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
 
   ProcessResult result;
-  char buffer[512];
-  bool held = false;
-  for (;;) {
-    if (!held && result.out.find(marker) != std::string::npos) {
-      held = true;
-      meanwhile();
-    }
-    // Small reads, so that the marker is seen long before the run ends.
-    const ssize_t n = ::read(outPipe[0], buffer, held ? sizeof buffer : 64);
+  char buffer[64];  // small reads: the marker shows long before the end
+  while (result.out.find(marker) == std::string::npos) {
+    const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.out.append(buffer, static_cast<std::size_t>(n));
   }
-  for (;;) {
-    const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.err.append(buffer, static_cast<std::size_t>(n));
-  }
+  const bool held = result.out.find(marker) != std::string::npos;
+  EXPECT_TRUE(held) << "the run never showed " << marker;
+  if (held) meanwhile();
+  result.out += readToEnd(outPipe[0]);
+  result.err = readToEnd(errPipe[0]);
   ::close(outPipe[0]);
   ::close(errPipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  EXPECT_TRUE(held) << "the run never showed " << marker;
+  result.exitCode = waitFor(pid).exitCode;
   return result;
 }
 

@@ -225,10 +225,12 @@ TEST(OwnFiles, TwoRunsInOneDirectory) {
                                       : "BQ: File status 91 on ZIMPREOR.$T1";
       expectFatal(r, program, message);
     };
-    for (int pair = 0; pair < 6; ++pair) {
+    // A run lasts some milliseconds: offsets from none to past its end.
+    for (long micros : {0L, 300L, 1000L, 2500L, 5000L, 9000L, 15000L}) {
       TempDir dir;
       dir.write("IN.CFG", input);
-      const auto offset = std::chrono::microseconds(random() % 60000);
+      const auto offset =
+          std::chrono::microseconds(micros + static_cast<long>(random() % 300));
       ProcessResult first;
       std::thread runFirst([&] {
         first = runProgram(programPath(program), env("OUT1.CFG"), dir.path());
