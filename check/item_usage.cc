@@ -58,19 +58,18 @@ void ItemUsage::grow() {
   slots_ = std::move(slots);
 }
 
-void ItemUsage::release(const char* bytes) {
-  dataxref::XrefRecord record(bytes);
-  const std::string_view num = record.num();
+void ItemUsage::release(char section, const Name& dataItem, const Name&,
+                        std::string_view num) {
   if (num == dataxref::kSpecialMark) return;
   if (num != dataxref::kBlankNum) {
     // A definition gives one record per section; the last one, PRONAME's,
     // is enough.
-    if (record.section() != dataxref::kPronameSection) return;
-    Item& it = item(Name(record.dataItem()));
+    if (section != dataxref::kPronameSection) return;
+    Item& it = item(dataItem);
     if (it.definedAt == 0) it.definedAt = line_;
     return;
   }
-  Item& it = item(Name(record.dataItem()));
+  Item& it = item(dataItem);
   if (it.firstUse == 0) it.firstUse = line_;
   ++it.uses;
 }

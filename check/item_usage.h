@@ -37,7 +37,8 @@ class ItemUsage : private dataxref::XrefSink {
     std::uint32_t uses = 0;
   };
 
-  void release(const char* record) override;
+  void release(char section, const Name& dataItem, const Name& user,
+               std::string_view num) override;
   // The item of `name`, added if new. A reference costs one probe of an
   // open table, since a file has millions of them.
   Item& item(const Name& name);

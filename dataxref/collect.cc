@@ -21,8 +21,9 @@ namespace {
 class SortSink : public XrefSink {
  public:
   explicit SortSink(SortFile& sort) : sort_(sort) {}
-  void release(const char* record) override {
-    std::memcpy(sort_.area(), record, kXrefLength);
+  void release(char section, const Name& dataItem, const Name& user,
+               std::string_view num) override {
+    putXrefRecord(sort_.area(), section, dataItem, user, num);
     sort_.releaseRecord(kXrefLength);
   }
 
@@ -63,12 +64,6 @@ void ReferenceCollector::useItem(std::string_view name) {
 void ReferenceCollector::nameFound(std::string_view name, bool special) {
   release(currentSection_, Name(name), currentUser_,
           special ? kSpecialMark : kBlankNum);
-}
-
-void ReferenceCollector::release(char section, const Name& item,
-                                 const Name& user, std::string_view num) {
-  putXrefRecord(record_, section, item, user, num);
-  sink_.release(record_);
 }
 
 // The value up to its last non-blank character: the blanks after it make

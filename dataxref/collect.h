@@ -30,11 +30,13 @@
 
 namespace zim::dataxref {
 
-// Receives each XrefRecord (21 characters) as it is built.
+// Receives each XrefRecord as its fields: the section, the data item, the
+// user, and the 4 characters of num (the item's number, "SPCL" or blanks).
 class XrefSink {
  public:
   virtual ~XrefSink() = default;
-  virtual void release(const char* record) = 0;
+  virtual void release(char section, const Name& dataItem, const Name& user,
+                       std::string_view num) = 0;
 };
 
 // The state that setting records leave for the references after them.
@@ -55,10 +57,11 @@ class ReferenceCollector : private NameSink {
   void nameFound(std::string_view name, bool special) override;
   void setUser(std::string_view name) { currentUser_ = Name(name); }
   void release(char section, const Name& item, const Name& user,
-               std::string_view num);
+               std::string_view num) {
+    sink_.release(section, item, user, num);
+  }
 
   XrefSink& sink_;
-  char record_[kXrefLength];
   char currentSection_ = kPronameSection;
   Name currentUser_;
   char itemDigits_[kNumLength] = {'0', '0', '0', '0'};
