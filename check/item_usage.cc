@@ -23,18 +23,13 @@ std::uint64_t wordOf(const Name& name) {
   return word;
 }
 
-std::size_t mix(std::uint64_t word) {
-  word *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(word ^ (word >> 29));
-}
-
 }  // namespace
 
 ItemUsage::Item& ItemUsage::item(const Name& name) {
   if ((items_.size() + 1) * 2 > slots_.size()) grow();
   const std::uint64_t word = wordOf(name);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = mix(word) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = mixName(word) & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
     if (slot.item == 0) {
       items_.push_back({name});
@@ -51,7 +46,7 @@ void ItemUsage::grow() {
   const std::size_t mask = slots.size() - 1;
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
     const std::uint64_t word = wordOf(items_[i].name);
-    std::size_t at = mix(word) & mask;
+    std::size_t at = mixName(word) & mask;
     while (slots[at].item != 0) at = (at + 1) & mask;
     slots[at] = {word, i + 1};
   }

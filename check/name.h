@@ -12,13 +12,23 @@
 
 namespace zim::check {
 
-// The eight bytes as one word, mixed: a name costs one multiplication.
+// The eight bytes as one word, mixed so that every bit of the name counts
+// in every bit of the hash (names often differ only in their last
+// characters, the high bytes of the word).
+inline std::size_t mixName(std::uint64_t word) {
+  word ^= word >> 33;
+  word *= 0xFF51AFD7ED558CCDull;
+  word ^= word >> 33;
+  word *= 0xC4CEB9FE1A85EC53ull;
+  word ^= word >> 33;
+  return static_cast<std::size_t>(word);
+}
+
 struct NameHash {
   std::size_t operator()(const Name& name) const {
     std::uint64_t word;
     std::memcpy(&word, name.data(), sizeof word);
-    word *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(word ^ (word >> 29));
+    return mixName(word);
   }
 };
 

@@ -85,8 +85,12 @@ long StorePlatform::pwrite(int fd, const char* buffer, std::size_t count,
   if (offset < 0) return -EINVAL;
   std::string& bytes = open->file->bytes;
   const auto from = static_cast<std::size_t>(offset);
-  if (bytes.size() < from + count) bytes.resize(from + count, '\0');
-  std::memcpy(bytes.data() + from, buffer, count);
+  if (from == bytes.size()) {
+    bytes.append(buffer, count);
+  } else {
+    if (bytes.size() < from + count) bytes.resize(from + count, '\0');
+    std::memcpy(bytes.data() + from, buffer, count);
+  }
   ++open->file->writes;
   return static_cast<long>(count);
 }
