@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,6 +27,7 @@
 #include "common/line_file.h"
 #include "common/platform.h"
 #include "common/run.h"
+#include "common/testing/temp_dir.h"
 
 namespace {
 
@@ -86,28 +86,16 @@ void plainCopy(const std::string& in, const std::string& out) {
 class Files {
  public:
   Files() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zimbench.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    in_ = (dir_ / "IN.CFG").string();
-    out_ = (dir_ / "OUT.CFG").string();
-    std::string bytes = zim::bench::makeConfiguration(kFileBytes);
-    std::FILE* f = std::fopen(in_.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    dir_.write("IN.CFG", zim::bench::makeConfiguration(kFileBytes));
   }
-  ~Files() { std::filesystem::remove_all(dir_); }
-  const std::string& in() const { return in_; }
-  const std::string& out() const { return out_; }
+  std::string in() const { return dir_.file("IN.CFG"); }
+  std::string out() const { return dir_.file("OUT.CFG"); }
   std::int64_t size() const {
-    return static_cast<std::int64_t>(std::filesystem::file_size(in_));
+    return static_cast<std::int64_t>(std::filesystem::file_size(in()));
   }
 
  private:
-  std::filesystem::path dir_;
-  std::string in_;
-  std::string out_;
+  zim::test::TempDir dir_;
 };
 
 Files& files() {

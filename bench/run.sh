@@ -26,8 +26,9 @@
 #    output compared byte for byte with the run in memory, and the time as
 #    a multiple of the run in memory;
 #  - forced spill: each program on the largest long-shape size whose sort
-#    fits the old work file (4096 blocks of 8 KB), with a budget far below
-#    the sort's size, compared byte for byte the same way;
+#    holds at most ZIM_BENCH_SPILL_CAP (24M, which keeps the run short),
+#    with a budget of an eighth of the sort's size, compared byte for byte
+#    the same way;
 #  - the goals: at 1 million records, each program's time as a multiple of
 #    sort's and its memory as a multiple of the input, next to the goal;
 #    with --10m also the spilling time against the run in memory and the
@@ -47,7 +48,8 @@
 #   ZIM_BENCH_RUNS         runs per configuration (default 5, and 3 from 10
 #                          million up)
 #   ZIM_BENCH_SEED         seed of the generator (default 1)
-#   ZIM_BENCH_BUILD        build tree to use (default build/bench)
+#   ZIM_BENCH_BUILD        build tree to use with --no-build (default
+#                          build/bench)
 #   ZIM_BENCH_DATA         where the configurations are kept (default
 #                          BUILD/data)
 #   ZIM_BENCH_RESULTS      where the table goes (default BUILD/results)
@@ -268,7 +270,7 @@ bench() {
 }
 
 # Forced spill: for each program the largest long-shape size whose sort
-# still fits the old work file.
+# holds at most the cap.
 declare -A forced_pick=() forced_size=()
 for name in $programs; do
   case $name in
@@ -441,7 +443,7 @@ END {
     spill_table("Budget spill: ZIMSORT_MEMORY at 64M per 10 million records, output compared with the run in memory", brows, nbudget)
   }
   if (nforced > 0) {
-    spill_table("Forced spill: a budget far below the sort, on the largest size whose sort fits 4096 blocks of 8 KB", frows, nforced)
+    spill_table("Forced spill: a budget far below the sort (an eighth of it by default), on the largest size whose sort holds at most " cap, frows, nforced)
   }
 
   for (j = 1; j <= nshapes; j++) {
@@ -519,8 +521,11 @@ table=$results/latest.md
   echo "# Benchmark results"
   echo
   echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "- commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)" \
-       "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null | grep -q . && echo '(with local changes)')"
+  changes=
+  if git -C "$root" status --porcelain --untracked-files=no 2>/dev/null | grep -q .; then
+    changes=" (with local changes)"
+  fi
+  echo "- commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$changes"
   echo "- machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
        "$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
   echo "- load average (1, 5, 15 min): $load_before at the start, $load_after at the end"
@@ -537,7 +542,7 @@ table=$results/latest.md
          "chain depth $(stat_of "$set" chain_depth)"
   done
   echo
-  awk -F'\t' "$report_awk" "$raw"
+  awk -F'\t' -v cap="$spill_cap" "$report_awk" "$raw"
   if [ -s "$failures" ]; then
     echo
     echo "Failed runs, with the last line of their standard error:"

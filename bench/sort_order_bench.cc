@@ -62,8 +62,9 @@ Shape groupedLines(std::size_t groupKey) {
 // ZIMREEXE's shape: the key is the 8-byte group alone, and the order of
 // one group is the release order. Blanks for the leading lines, then data
 // items, each a few lines, among the PRO part's "ZZZZZZZZ", which holds
-// most lines.
-Shape itemGroups() {
+// most lines. Lines of `textMin` to `textMin + textSpread - 1` characters:
+// with short lines the store orders its entries in place.
+Shape itemGroups(std::size_t textMin, std::size_t textSpread) {
   Shape shape{zim::SortKey(4, 8), 4 + 8 + 7 + 80, {}};
   std::mt19937_64 random(4);
   std::size_t recordNo = 0;
@@ -83,7 +84,7 @@ Shape itemGroups() {
       std::snprintf(head, sizeof head, "%04zu%s%07zu", std::size_t{0},
                     group.c_str(), ++recordNo);
       std::string record = head;
-      record.append(20 + random() % 60, 'x');
+      record.append(textMin + random() % textSpread, 'x');
       shape.records.push_back(record);
     }
   }
@@ -156,7 +157,11 @@ void BySequenceNumber(benchmark::State& state) {
   orderShape(state, shape, false);
 }
 void ByGroupKey(benchmark::State& state) {
-  static const Shape shape = itemGroups();
+  static const Shape shape = itemGroups(20, 60);
+  orderShape(state, shape, false);
+}
+void ByGroupKeyShortLines(benchmark::State& state) {
+  static const Shape shape = itemGroups(8, 20);
   orderShape(state, shape, false);
 }
 void RandomKeys(benchmark::State& state) {
@@ -171,6 +176,7 @@ void References(benchmark::State& state) {
 BENCHMARK(ByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BySequenceNumber)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ByGroupKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ByGroupKeyShortLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(References)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -19,8 +19,10 @@
 // quotes); the first line is ended by CR, every later one is preceded by
 // LF; closeFile adds one Ctrl-Z. Output goes through a buffer that holds
 // the longest line, so a full disk may show at a later write or at the
-// close. A line is built right in the buffer, compressed and searched for
-// quotes in the same pass, and costs no system call of its own.
+// close. A line is built right in the buffer, compressed in the same pass
+// (searched for quotes only when compression would shorten it), and costs
+// no system call of its own. The record area and the buffer are had at
+// the first open; no memory for them is status "96" there.
 
 #ifndef COMMON_LINE_FILE_H_
 #define COMMON_LINE_FILE_H_

@@ -97,6 +97,7 @@ TEST(SortBudgetTest, SettingOrQuarterOfPhysicalMemory) {
 TEST(SortBudgetTest, OwnBuffersComeFirst) {
   SortBudget budget(100000, SortBudget::Source::kSetting);
   budget.reserveOwnBuffers(30000);
+  EXPECT_EQ(budget.ownBuffers(), 30000u);
   EXPECT_EQ(budget.forRecords(), 70000u);
   budget.reserveOwnBuffers(100001);
   EXPECT_EQ(budget.forRecords(), 0u);

@@ -44,7 +44,6 @@ class SortKey {
   std::size_t length() const { return length_; }
   // Every record is at least this long when it is sorted.
   std::size_t span() const { return offset_ + length_; }
-  bool hasRest() const { return length_ > kPrefixLength; }
 
   KeyPrefix prefix(const char* record) const {
     unsigned char bytes[kPrefixLength] = {};
@@ -53,18 +52,14 @@ class SortKey {
     return {loadBigEndian(bytes), loadBigEndian(bytes + 8)};
   }
 
-  // The key bytes after the prefix, compared as memcmp does.
-  int compareRest(const char* a, const char* b) const {
-    if (!hasRest()) return 0;
-    std::size_t skip = offset_ + kPrefixLength;
-    return std::memcmp(a + skip, b + skip, length_ - kPrefixLength);
-  }
-
-  // The whole key of two records whose prefixes are already loaded.
+  // The whole key of two records whose prefixes are already loaded; the
+  // bytes after the prefix compare as memcmp does.
   int compare(const KeyPrefix& pa, const char* a, const KeyPrefix& pb,
               const char* b) const {
     int c = comparePrefix(pa, pb);
-    return c != 0 ? c : compareRest(a, b);
+    if (c != 0 || length_ <= kPrefixLength) return c;
+    std::size_t skip = offset_ + kPrefixLength;
+    return std::memcmp(a + skip, b + skip, length_ - kPrefixLength);
   }
 
  private:

@@ -1,9 +1,14 @@
-// The in-memory order of a sort's store: an in-place radix sort over the
-// leading key bytes of table entries, which leaves to a comparison sort
-// the buckets that are small or whose leading bytes are all equal. Records
-// come in release order, and in the programs' sorts that often means a
-// bucket is already in key order: such a bucket is seen in one pass of
-// comparisons and left as it is.
+// The in-memory order of a sort's store: a radix sort over the leading key
+// bytes of table entries, which leaves to a comparison sort the buckets
+// that are small or whose leading bytes are all equal. Records come in
+// release order, and in the programs' sorts that often means a bucket is
+// already in key order: such a bucket is seen in one pass of comparisons
+// and left as it is.
+//
+// spreadSort moves the entries between the table and a spare one of the
+// same size, keeping the order of the entries within each bucket, so that
+// what came in order stays in order; radixSort works in place, without a
+// spare table, and so mixes the entries of a bucket.
 
 #ifndef COMMON_SORT_RADIX_H_
 #define COMMON_SORT_RADIX_H_
@@ -23,16 +28,24 @@ inline constexpr std::size_t kRadixSmallBucket = 64;
 // for index `index` up to `stop` are the leading bytes of that order, and
 // `leading(entry)` gives the first eight of them as a big-endian word, so
 // that bytes equal in every entry are passed over in one pass.
-template <typename Entry, typename ByteOf, typename Leading, typename Less>
+//
+// A bucket whose leading bytes are equal up to `stop` is left to
+// `ties(begin, end)`, which orders it by the rest of `less`.
+template <typename Entry, typename ByteOf, typename Leading, typename Less,
+          typename Ties>
 void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
-               const ByteOf& byteOf, const Leading& leading,
-               const Less& less) {
+               const ByteOf& byteOf, const Leading& leading, const Less& less,
+               const Ties& ties) {
   std::size_t count = static_cast<std::size_t>(end - begin);
   if (std::is_sorted(begin, end, less)) return;
   std::size_t sizes[256];
   for (;;) {
-    if (count <= kRadixSmallBucket || index >= stop) {
+    if (count <= kRadixSmallBucket) {
       std::sort(begin, end, less);
+      return;
+    }
+    if (index >= stop) {
+      ties(begin, end);
       return;
     }
     std::fill(sizes, sizes + 256, std::size_t{0});
@@ -74,7 +87,85 @@ void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
   at = begin;
   for (int b = 0; b < 256; ++b) {
     if (sizes[b] > 1) {
-      radixSort(at, at + sizes[b], index + 1, stop, byteOf, leading, less);
+      radixSort(at, at + sizes[b], index + 1, stop, byteOf, leading, less,
+                ties);
+    }
+    at += sizes[b];
+  }
+}
+
+// The same, with ties left to a comparison sort.
+template <typename Entry, typename ByteOf, typename Leading, typename Less>
+void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
+               const ByteOf& byteOf, const Leading& leading,
+               const Less& less) {
+  radixSort(begin, end, index, stop, byteOf, leading, less,
+            [&less](Entry* b, Entry* e) { std::sort(b, e, less); });
+}
+
+inline constexpr std::size_t kSpreadSmallBucket = 32;
+
+// Orders the `count` entries at `from` by `less` as radixSort does, using
+// the `count` entries at `to` as room. The ordered entries end in `from`
+// when `home` is true, else in `to`.
+template <typename Entry, typename ByteOf, typename Leading, typename Less>
+void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
+                std::size_t stop, bool home, const ByteOf& byteOf,
+                const Leading& leading, const Less& less) {
+  std::size_t sizes[256];
+  bool spread = false;
+  while (count > kSpreadSmallBucket && index < stop) {
+    std::fill(sizes, sizes + 256, std::size_t{0});
+    const std::uint64_t first = leading(from[0]);
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      ++sizes[byteOf(from[i], index)];
+      differ |= leading(from[i]) ^ first;
+    }
+    if (sizes[byteOf(from[0], index)] != count) {
+      spread = true;
+      break;
+    }
+    std::size_t next = index + 1;
+    if (index < 8) {
+      next = differ == 0 ? 8
+                         : static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+      next = std::max(next, index + 1);
+    }
+    index = next;
+  }
+  if (!spread) {
+    // Few entries, or leading bytes all equal: `less` decides, on entries
+    // still in the order they came.
+    if (count <= kSpreadSmallBucket) {
+      for (std::size_t i = 1; i < count; ++i) {
+        Entry moving = from[i];
+        std::size_t j = i;
+        for (; j > 0 && less(moving, from[j - 1]); --j) from[j] = from[j - 1];
+        from[j] = moving;
+      }
+    } else if (!std::is_sorted(from, from + count, less)) {
+      std::sort(from, from + count, less);
+    }
+    if (!home) std::copy(from, from + count, to);
+    return;
+  }
+  std::size_t next[256];
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += sizes[b];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    to[next[byteOf(from[i], index)]++] = from[i];
+  }
+  at = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (sizes[b] == 1 && home) {
+      from[at] = to[at];
+    } else if (sizes[b] > 1) {
+      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home, byteOf,
+                 leading, less);
     }
     at += sizes[b];
   }

@@ -98,6 +98,22 @@ void RecordStore::order() {
   if (count_ < 2) return;
   Entry* begin = entries_.as<Entry>();
   const char* arena = arena_.data();
+  // A spare table when the limit leaves room for it and it costs no more
+  // than a quarter of what the records take: then the entries of a bucket
+  // keep their release order, and most buckets need no sort. Short
+  // records are ordered in place, so that the store stays small.
+  SortBuffer spare(platform_);
+  const std::size_t table = count_ * sizeof(Entry);
+  const bool roomy = bytesUsed() + table <= limit_ &&
+                     table <= (used_ + table) / 4 && spare.resize(table);
+  auto radix = [&](const auto& byteOf, const auto& leading, const auto& less) {
+    if (roomy) {
+      spreadSort(begin, spare.as<Entry>(), count_, 0, cut_, true, byteOf,
+                 leading, less);
+    } else {
+      radixSort(begin, begin + count_, 0, cut_, byteOf, leading, less);
+    }
+  };
   auto byteOf = [](const Entry& e, std::size_t index) {
     return static_cast<unsigned>(e.prefix >> (56 - 8 * index)) & 0xFF;
   };
@@ -110,10 +126,26 @@ void RecordStore::order() {
   const std::size_t restLength = key_.length() - cut_;
   if (restLength == 0) {
     // The whole key is in the entries: they never touch the arena.
-    radixSort(begin, begin + count_, 0, cut_, byteOf, leading,
-              [](const Entry& a, const Entry& b) {
-                return a.prefix != b.prefix ? a.prefix < b.prefix
-                                            : a.place < b.place;
+    auto less = [](const Entry& a, const Entry& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.place < b.place;
+    };
+    if (roomy) {
+      radix(byteOf, leading, less);
+      return;
+    }
+    // In place, the entries of one key lose their release order; their
+    // places, all different, order them again by a radix sort of their
+    // own.
+    auto placeByte = [](const Entry& e, std::size_t index) {
+      return static_cast<unsigned>(e.place >> (56 - 8 * index)) & 0xFF;
+    };
+    auto place = [](const Entry& e) { return e.place; };
+    auto byPlace = [](const Entry& a, const Entry& b) {
+      return a.place < b.place;
+    };
+    radixSort(begin, begin + count_, 0, cut_, byteOf, leading, less,
+              [&](Entry* from, Entry* to) {
+                radixSort(from, to, 0, 8, placeByte, place, byPlace);
               });
     return;
   }
@@ -126,7 +158,7 @@ void RecordStore::order() {
       if (ra != rb) return ra < rb;
       return a.place < b.place;
     };
-    radixSort(begin, begin + count_, 0, cut_, byteOf, leading, less);
+    radix(byteOf, leading, less);
     return;
   }
   auto less = [arena, restAt, restLength](const Entry& a, const Entry& b) {
@@ -136,7 +168,7 @@ void RecordStore::order() {
     if (c != 0) return c < 0;
     return a.place < b.place;
   };
-  radixSort(begin, begin + count_, 0, cut_, byteOf, leading, less);
+  radix(byteOf, leading, less);
 }
 
 void RecordStore::clear() {

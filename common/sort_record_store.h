@@ -6,7 +6,8 @@
 // arena, so that no byte is held twice. The order is by key and, for equal
 // keys, by place in the arena, that is by release order: the sort is
 // stable. Both the arena and the table grow by doubling within the limit;
-// the table never takes more than half of the room left.
+// the table never takes more than half of the room left. Ordering takes a
+// spare table of entries when the limit leaves room for it.
 
 #ifndef COMMON_SORT_RECORD_STORE_H_
 #define COMMON_SORT_RECORD_STORE_H_
@@ -38,6 +39,7 @@ class RecordStore : public SortStore {
       : key_(key),
         limit_(limit),
         cut_(key.length() < kEntryKeyBytes ? key.length() : kEntryKeyBytes),
+        platform_(platform),
         entries_(platform),
         arena_(platform) {}
 
@@ -61,6 +63,7 @@ class RecordStore : public SortStore {
   SortKey key_;
   std::size_t limit_;
   std::size_t cut_;  // key bytes kept in the entry, not in the arena
+  Platform* platform_;
   SortBuffer entries_;
   std::size_t count_ = 0;
   SortBuffer arena_;

@@ -35,6 +35,7 @@ TEST(SortStoreTest, TakesWhatFitsAndGivesItBackInStableKeyOrder) {
   const Case cases[] = {
       {"key of 3 bytes inside the record", 2, 3, 5, 60, 8 << 20, false, false},
       {"key of 8 bytes", 4, 8, 12, 90, 8 << 20, false, false},
+      {"key of 8 bytes, long records", 4, 8, 200, 400, 8 << 20, false, true},
       {"key of 13 bytes, the reorganizer's", 4, 13, 17, 120, 8 << 20, false,
        true},
       {"key of 21 bytes", 0, 21, 21, 40, 8 << 20, false, false},

@@ -25,7 +25,11 @@ int createWorkFile(Platform& platform, const std::string& path) {
     if (old >= 0) platform.close(old);
     return rc;
   };
-  int rc = platform.unlink(path);
+  // A name is removed only under the lock of the file it leads to, or
+  // when that is no file to lock (a symbolic link, a directory): no name
+  // was found, then none is removed, as another run may have made its
+  // file under it since.
+  int rc = old == -ENOENT ? 0 : platform.unlink(path);
   if (rc < 0 && rc != -ENOENT) return fail(rc);
   int fd = platform.open(path, OpenIntent::kReadWriteCreateExclusive);
   // A file that appeared under the name since the removal is another

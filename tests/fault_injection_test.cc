@@ -85,9 +85,8 @@ TEST(FaultInjection, NoDescriptorForTheStore) {
 
 // The PRO store cannot be deleted at the end of the resequencing pass (its
 // directory denies it): the outcome is not looked at, the run is complete
-// and ends with exit code 0, and the store stays behind. The removal that
-// fails is the run's second: the first is that of a stale store's name
-// when the store is created.
+// and ends with exit code 0, and the store stays behind. It is the run's
+// one removal: no stale store is there to be replaced.
 TEST(FaultInjection, StoreThatCannotBeDeleted) {
   const std::string input = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
                                     "ENTPRN: B", "ENTPRN: C"});
@@ -96,7 +95,7 @@ TEST(FaultInjection, StoreThatCannotBeDeleted) {
   FaultPlatform platform;
   platform.setEnv("DDIN", "IN.CFG");
   platform.setEnv("DDOUT", "OUT.CFG");
-  platform.failCall(Call::kUnlink, EACCES, 1, false);
+  platform.failCall(Call::kUnlink, EACCES, 0, false);
   ProcessResult r =
       runForked([&] { reorg::runReorganizer(platform); }, dir.path());
   EXPECT_EQ(r.exitCode, 0);

@@ -9,25 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/sanitizers.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
 
-// Whether this build runs under the address sanitizer, whose shadow
-// memory no address-space limit of this size allows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The address sanitizer's shadow memory no address-space limit of this
+// size allows.
+using test::kSanitized;
 
 constexpr long kLimitKb = 24 * 1024;
 

@@ -1,5 +1,5 @@
 // The PRO reorganizers read their input twice: an input that can be read
-// only once (a pipe, a fifo, a process substitution, a device) is refused
+// only once (a pipe, a fifo, a terminal, a process substitution) is refused
 // at its first open, and a file that changes between the two passes ends
 // the run instead of giving an output that matches neither version. A
 // file renamed over the input's name during the run changes nothing: the
@@ -57,6 +57,16 @@ Environment inOut(const std::string& in) {
   return {{"DDIN", in}, {"DDOUT", "OUT.CFG"}};
 }
 
+// The run of `program` on `input` as a file, undisturbed, in `dir`: what
+// a run in the tests below must give, or must give up to a point.
+ProcessResult plainRun(const char* program, const std::string& input,
+                       const TempDir& dir) {
+  dir.write("IN.CFG", input);
+  ProcessResult r = runProgram(programPath(program), inOut("IN.CFG"), dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r;
+}
+
 // Runs `program` in `cwd` with standard output into a pipe of one page.
 // Once the output shows `marker`, the test stops reading, calls `meanwhile`
 // while the run is held at its next console writes, then reads the rest.
@@ -94,7 +104,7 @@ ProcessResult runHeldAt(const std::string& program, const Environment& env,
   return result;
 }
 
-TEST(OneShotInput, ReorganizersRefuseAPipeAFifoAndAProcessSubstitution) {
+TEST(OneShotInput, ReorganizersRefuseAPipeAFifoATerminalAndAProcessSubstitution) {
   const std::string input = treeConfig();
   ::signal(SIGPIPE, SIG_IGN);  // writers that the run leaves behind
   for (const char* program : kReorganizers) {
@@ -138,6 +148,26 @@ TEST(OneShotInput, ReorganizersRefuseAPipeAFifoAndAProcessSubstitution) {
       EXPECT_EQ(dir.list(), std::vector<std::string>{"FIFO"});
     }
     {
+      // A terminal, whose user would have to type the configuration twice.
+      TempDir dir;
+      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(::grantpt(master), 0);
+      ASSERT_EQ(::unlockpt(master), 0);
+      const std::string terminal = ::ptsname(master);
+      // Ends of input typed ahead, so that a run that did read the
+      // terminal would end rather than wait.
+      ASSERT_EQ(::write(master, "\x04\x04\x04\x04", 4), 4);
+      ProcessResult r = runProgram(programPath(program), inOut(terminal),
+                                   dir.path());
+      ::close(master);
+      expectFatal(r, program,
+                  "BQ: File status 94 on " +
+                      terminal.substr(terminal.rfind('/') + 1));
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(dir.list(), std::vector<std::string>{});
+    }
+    {
       TempDir dir;
       dir.write("IN.CFG", input);
       // The name of the substitution is the shell's: the script keeps
@@ -163,10 +193,7 @@ TEST(OneShotInput, OnePassProgramsReadAPipe) {
   for (const char* program : {"ZIMREEXE", "ZIMXREXE", "ZIMPPATH"}) {
     SCOPED_TRACE(program);
     TempDir fromFile;
-    fromFile.write("IN.CFG", input);
-    ProcessResult expected =
-        runProgram(programPath(program), inOut("IN.CFG"), fromFile.path());
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    const ProcessResult expected = plainRun(program, input, fromFile);
     TempDir fromPipe;
     ProcessResult r = runProgram(programPath(program), inOut("/dev/stdin"),
                                  fromPipe.path(), input);
@@ -187,10 +214,7 @@ TEST(OneShotInput, InputRenamedOverDuringTheRunIsReadFromItsOwnFile) {
   for (const char* program : kReorganizers) {
     SCOPED_TRACE(program);
     TempDir plain;
-    plain.write("IN.CFG", input);
-    ProcessResult expected =
-        runProgram(programPath(program), inOut("IN.CFG"), plain.path());
-    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    const ProcessResult expected = plainRun(program, input, plain);
 
     TempDir dir;
     dir.write("IN.CFG", input);
@@ -217,10 +241,7 @@ TEST(OneShotInput, InputChangedInPlaceDuringTheRunEndsIt) {
   for (const char* program : kReorganizers) {
     SCOPED_TRACE(program);
     TempDir plain;
-    plain.write("IN.CFG", input);
-    ProcessResult unchanged =
-        runProgram(programPath(program), inOut("IN.CFG"), plain.path());
-    ASSERT_EQ(unchanged.exitCode, 0) << unchanged.err;
+    const ProcessResult unchanged = plainRun(program, input, plain);
     // Everything the run shows up to the end of its second pass.
     const std::string secondPassEnd = "\x1b[1A  STARTING SORT PHASE";
     const std::size_t shown = unchanged.out.find(secondPassEnd);

@@ -25,6 +25,17 @@ namespace zim::testing {
 
 namespace fs = std::filesystem;
 
+ChildEnvironment::ChildEnvironment(const Environment& env) {
+  for (const auto& [name, value] : env) strings_.push_back(name + "=" + value);
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(keep)) {
+      strings_.push_back(std::string(keep) + "=" + value);
+    }
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
 std::string programPath(std::string_view name) {
   return std::string(ZIM_BIN_DIR) + "/" + std::string(name);
 }
@@ -140,16 +151,7 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                          std::string_view stdinBytes,
                          const std::vector<std::string>& args) {
   const int openFileLimit = limits.openFileLimit;
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(keep)) {
-      envStrings.push_back(std::string(keep) + "=" + value);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  ChildEnvironment childEnv(env);
   // Built before the fork: the child of a process with other threads
   // (a test that runs two programs at once) must not allocate.
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -169,7 +171,7 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
                        static_cast<rlim_t>(limits.addressSpace)};
           if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         }
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(program.c_str(), argv.data(), childEnv.envp());
       },
       stdinBytes, limits.killAfterMicros);
 }

@@ -31,6 +31,21 @@ using test::TempDir;
 using test::readBytes;
 using test::writeBytes;
 
+// The environment of a child process as execve takes it: `env`, plus the
+// sanitizer options of the test's own environment. Built before the fork,
+// since the child of a process with other threads must not allocate.
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const Environment& env);
+  ChildEnvironment(const ChildEnvironment&) = delete;
+  ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+  char** envp() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 // The built program `name` (ZIMAREOR, ...) from the build's bin/ folder.
 std::string programPath(std::string_view name);
 

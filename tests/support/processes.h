@@ -55,16 +55,7 @@ inline pid_t startProcess(const std::vector<std::string>& argv,
                           const Environment& env, const std::string& cwd,
                           Streams streams,
                           const std::vector<int>& ignored = {}) {
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(keep)) {
-      envStrings.push_back(std::string(keep) + "=" + value);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  ChildEnvironment childEnv(env);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -92,7 +83,7 @@ inline pid_t startProcess(const std::vector<std::string>& argv,
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-  ::execve(args[0], args.data(), envp.data());
+  ::execve(args[0], args.data(), childEnv.envp());
   ::_exit(127);
 }
 
