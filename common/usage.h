@@ -27,6 +27,17 @@ struct ProgramUsage {
   std::string_view exitCodes;  // "  0   ..." and the program's own codes
 };
 
+// The usage of a report program: it reads DDIN and prints its report on
+// standard output, with the sort's work file in the current directory.
+constexpr ProgramUsage reportUsage(std::string_view name,
+                                   std::string_view summary) {
+  return {name, summary,
+          "Reads the configuration named by UT-S-DDIN (or else DDIN) and prints the\n"
+          "report on standard output. Work file in the current directory:\n"
+          "ZIMREORG.TMP (the sort's).\n",
+          false, "  0   the report was printed\n"};
+}
+
 enum class UsageRequest { kNone, kHelp, kVersion };
 
 // kHelp or kVersion for a lone "--help" or "--version" after the program

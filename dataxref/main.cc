@@ -7,15 +7,10 @@
 
 namespace {
 
-constexpr zim::ProgramUsage kUsage{
+constexpr zim::ProgramUsage kUsage = zim::reportUsage(
     "ZIMXREXE",
     "Prints the data-item cross reference of a configuration: for every data\n"
-    "item, the PROs, data items and database records that use it.\n",
-    "Reads the configuration named by UT-S-DDIN (or else DDIN) and prints the\n"
-    "report on standard output. Work file in the current directory:\n"
-    "ZIMREORG.TMP (the sort's).\n",
-    false,
-    "  0   the report was printed\n"};
+    "item, the PROs, data items and database records that use it.\n");
 
 }  // namespace
 

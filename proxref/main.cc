@@ -7,15 +7,10 @@
 
 namespace {
 
-constexpr zim::ProgramUsage kUsage{
+constexpr zim::ProgramUsage kUsage = zim::reportUsage(
     "ZIMPPATH",
     "Prints the PRO cross reference of a configuration: for every PRO, the\n"
-    "PROs that lead to it.\n",
-    "Reads the configuration named by UT-S-DDIN (or else DDIN) and prints the\n"
-    "report on standard output. Work file in the current directory:\n"
-    "ZIMREORG.TMP (the sort's).\n",
-    false,
-    "  0   the report was printed\n"};
+    "PROs that lead to it.\n");
 
 }  // namespace
 
