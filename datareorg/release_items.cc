@@ -7,6 +7,7 @@
 #include "common/config_record.h"
 #include "common/decimal.h"
 #include "datareorg/item_entry.h"
+#include "datareorg/item_grouping.h"
 
 namespace zim::datareorg {
 
@@ -47,30 +48,22 @@ std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   HeldRecord held;
   held.take(input);
 
-  Name groupKey = kLeadingKey;
+  ItemGrouping grouping;
   char counterDigits[ItemEntry::kRecordNoWidth];
   std::memset(counterDigits, '0', sizeof counterDigits);
   DecimalField recordCounter(counterDigits, ItemEntry::kRecordNoWidth);
-  bool proPartSeen = false;
-  std::uint32_t itemCount = 0;
 
   for (;;) {
     addDecimal(recordCounter, 1);  // now the ordinal of the held line
     if (input.readNext().isEnd()) break;
-    ConfigRecord next(input.area());
-    if (next.hasTag(tag::kDataItem)) {
-      ++itemCount;
-      groupKey = Name(next.name());
-      if (proPartSeen) held.replace(tag::kAddItem, kAddItemAnswer);
-    } else if (next.hasTag(tag::kProHeader) || next.hasTag(tag::kItemUse)) {
-      proPartSeen = true;
-      groupKey = kProPartKey;
+    if (grouping.next(ConfigRecord(input.area()))) {
+      held.replace(tag::kAddItem, kAddItemAnswer);
     }
-    release(held, groupKey, recordCounter, sort);
+    release(held, grouping.groupKey(), recordCounter, sort);
     held.take(input);
   }
-  release(held, groupKey, recordCounter, sort);
-  return itemCount;
+  release(held, grouping.groupKey(), recordCounter, sort);
+  return grouping.itemCount();
 }
 
 }  // namespace zim::datareorg

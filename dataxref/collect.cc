@@ -17,116 +17,100 @@ namespace zim::dataxref {
 
 namespace {
 
-// The state that setting records leave for the references after them,
-// and the releases into the sort.
-class ReferenceCollector : public NameSink {
+// Releases each record into the sort.
+class SortSink : public XrefSink {
  public:
-  explicit ReferenceCollector(SortFile& sort) : sort_(sort) {}
-
-  void defineItem(std::string_view name) {
-    addDecimal(itemCounter_, 1);
-    setUser(name);
-    std::string_view number(itemDigits_, kNumLength);
-    const Name item(name);
-    for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
-      release(section, item, suite::kBlankName, number);
-    }
-    currentSection_ = kPronameSection;
-  }
-
-  void startDatabase() {
-    addDecimal(dbCounter_, 1);
-    dbRecordCounter_.assign(0);
-    currentSection_ = kDbRecordSection;
-  }
-
-  void startDatabaseRecord() {
-    addDecimal(dbRecordCounter_, 1);
-    setUser({dbRecordName_, Name::kLength});
-  }
-
-  void startExpression() { currentSection_ = kUsedInSection; }
-
-  void startPro(std::string_view name) {
-    currentSection_ = kPronameSection;
-    setUser(name);
-  }
-
-  void useItem(std::string_view name) {
-    release(currentSection_, Name(name), currentUser_, kBlankNum);
-  }
-
-  bool everyTokenCounts() const { return currentSection_ == kUsedInSection; }
-
-  void nameFound(std::string_view name, bool special) override {
-    release(currentSection_, Name(name), currentUser_,
-            special ? kSpecialMark : kBlankNum);
-  }
-
- private:
-  void setUser(std::string_view name) { currentUser_ = Name(name); }
-  void release(char section, const Name& item, const Name& user,
-               std::string_view num) {
-    putXrefRecord(sort_.area(), section, item, user, num);
+  explicit SortSink(SortFile& sort) : sort_(sort) {}
+  void release(char section, const Name& dataItem, const Name& user,
+               std::string_view num) override {
+    putXrefRecord(sort_.area(), section, dataItem, user, num);
     sort_.releaseRecord(kXrefLength);
   }
 
+ private:
   SortFile& sort_;
-  char currentSection_ = kPronameSection;
-  Name currentUser_;
-  char itemDigits_[kNumLength] = {'0', '0', '0', '0'};
-  DecimalField itemCounter_{itemDigits_, 4};
-  // "DB", the 2 digits of the database counter, "R", the 3 digits of the
-  // database-record counter: the counters live in the name itself.
-  char dbRecordName_[Name::kLength] = {'D', 'B', '0', '0',
-                                         'R', '0', '0', '0'};
-  DecimalField dbCounter_{dbRecordName_ + 2, 2};
-  DecimalField dbRecordCounter_{dbRecordName_ + 5, 3};
 };
 
 }  // namespace
 
+ReferenceCollector::ReferenceCollector(XrefSink& sink) : sink_(sink) {}
+
+void ReferenceCollector::defineItem(std::string_view name) {
+  addDecimal(itemCounter_, 1);
+  setUser(name);
+  std::string_view number(itemDigits_, kNumLength);
+  const Name item(name);
+  for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
+    release(section, item, suite::kBlankName, number);
+  }
+  currentSection_ = kPronameSection;
+}
+
+void ReferenceCollector::startDatabase() {
+  addDecimal(dbCounter_, 1);
+  dbRecordCounter_.assign(0);
+  currentSection_ = kDbRecordSection;
+}
+
+void ReferenceCollector::startDatabaseRecord() {
+  addDecimal(dbRecordCounter_, 1);
+  setUser({dbRecordName_, Name::kLength});
+}
+
+void ReferenceCollector::useItem(std::string_view name) {
+  release(currentSection_, Name(name), currentUser_, kBlankNum);
+}
+
+void ReferenceCollector::nameFound(std::string_view name, bool special) {
+  release(currentSection_, Name(name), currentUser_,
+          special ? kSpecialMark : kBlankNum);
+}
+
+// The value up to its last non-blank character: the blanks after it make
+// no token.
+void ReferenceCollector::scan(std::string_view record, bool isExpression) {
+  std::string_view value = record;
+  value.remove_prefix(std::min(value.size(), kTagLength));
+  std::size_t last = value.find_last_not_of(' ');
+  value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  if (isExpression) {
+    value = value.substr(0, std::min(value.size(), expression_.size()));
+    std::memcpy(expression_.data(), value.data(), value.size());
+    std::span<char> text(expression_.data(), value.size());
+    prepareExpression(text);
+    value = {text.data(), text.size()};
+  }
+  scanValue(value, currentSection_ == kUsedInSection, *this);
+}
+
+void ReferenceCollector::take(std::string_view area, std::string_view record) {
+  ConfigRecord config(area);
+  if (config.hasTag(tag::kDataItem)) {
+    defineItem(config.name());
+  } else if (config.hasTag(tag::kDatabase)) {
+    startDatabase();
+  } else if (config.hasTag(tag::kDatabaseRecord)) {
+    startDatabaseRecord();
+    scan(record, false);
+  } else if (config.hasTag(tag::kExpression)) {
+    currentSection_ = kUsedInSection;
+    scan(record, true);
+  } else if (config.hasTag(tag::kProHeader)) {
+    currentSection_ = kPronameSection;
+    setUser(config.name());
+  } else if (config.hasTag(tag::kItemUse)) {
+    useItem(config.name());
+  } else if (config.hasTag(tag::kDisplayText) ||
+             config.hasTag(tag::kLoopText)) {
+    scan(record, false);
+  }
+}
+
 void collectReferences(LineFile& config, SortFile& sort) {
-  ReferenceCollector collector(sort);
-  // An expression's value is copied, since prepareExpression changes it.
-  std::array<char, 1040> expression;
-
-  // The value up to its last non-blank character: the blanks after it
-  // make no token.
-  auto scan = [&](bool isExpression) {
-    std::string_view value = config.record();
-    value.remove_prefix(std::min(value.size(), kTagLength));
-    std::size_t last = value.find_last_not_of(' ');
-    value = value.substr(0, last == std::string_view::npos ? 0 : last + 1);
-    if (isExpression) {
-      std::memcpy(expression.data(), value.data(), value.size());
-      std::span<char> text(expression.data(), value.size());
-      prepareExpression(text);
-      value = {text.data(), text.size()};
-    }
-    scanValue(value, collector.everyTokenCounts(), collector);
-  };
-
+  SortSink sink(sort);
+  ReferenceCollector collector(sink);
   while (!config.readNext().isEnd()) {
-    ConfigRecord record(config.area());
-    if (record.hasTag(tag::kDataItem)) {
-      collector.defineItem(record.name());
-    } else if (record.hasTag(tag::kDatabase)) {
-      collector.startDatabase();
-    } else if (record.hasTag(tag::kDatabaseRecord)) {
-      collector.startDatabaseRecord();
-      scan(false);
-    } else if (record.hasTag(tag::kExpression)) {
-      collector.startExpression();
-      scan(true);
-    } else if (record.hasTag(tag::kProHeader)) {
-      collector.startPro(record.name());
-    } else if (record.hasTag(tag::kItemUse)) {
-      collector.useItem(record.name());
-    } else if (record.hasTag(tag::kDisplayText) ||
-               record.hasTag(tag::kLoopText)) {
-      scan(false);
-    }
+    collector.take(config.area(), config.record());
   }
 }
 

@@ -10,13 +10,71 @@
 // PRONAME and a blank user. The item, database and database-record
 // counters wrap silently after 9999, 99 and 999.
 
+//
+// ReferenceCollector is that step for one record at a time, handing each
+// XrefRecord to a sink of the caller's, so that a caller other than the
+// report (the configuration checker) sees the very same references.
+
 #ifndef DATAXREF_COLLECT_H_
 #define DATAXREF_COLLECT_H_
 
+#include <array>
+#include <string_view>
+
+#include "common/decimal.h"
 #include "common/line_file.h"
+#include "common/name.h"
 #include "common/sort_file.h"
+#include "dataxref/scan_value.h"
+#include "dataxref/xref_record.h"
 
 namespace zim::dataxref {
+
+// Receives each XrefRecord as its fields: the section, the data item, the
+// user, and the 4 characters of num (the item's number, "SPCL" or blanks).
+class XrefSink {
+ public:
+  virtual ~XrefSink() = default;
+  virtual void release(char section, const Name& dataItem, const Name& user,
+                       std::string_view num) = 0;
+};
+
+// The state that setting records leave for the references after them.
+class ReferenceCollector : private NameSink {
+ public:
+  explicit ReferenceCollector(XrefSink& sink);
+
+  // One record: `area` is the record area padded with blanks, `record`
+  // the characters the read stored.
+  void take(std::string_view area, std::string_view record);
+
+ private:
+  void defineItem(std::string_view name);
+  void startDatabase();
+  void startDatabaseRecord();
+  void useItem(std::string_view name);
+  void scan(std::string_view record, bool isExpression);
+  void nameFound(std::string_view name, bool special) override;
+  void setUser(std::string_view name) { currentUser_ = Name(name); }
+  void release(char section, const Name& item, const Name& user,
+               std::string_view num) {
+    sink_.release(section, item, user, num);
+  }
+
+  XrefSink& sink_;
+  char currentSection_ = kPronameSection;
+  Name currentUser_;
+  char itemDigits_[kNumLength] = {'0', '0', '0', '0'};
+  DecimalField itemCounter_{itemDigits_, 4};
+  // "DB", the 2 digits of the database counter, "R", the 3 digits of the
+  // database-record counter: the counters live in the name itself.
+  char dbRecordName_[Name::kLength] = {'D', 'B', '0', '0',
+                                      'R', '0', '0', '0'};
+  DecimalField dbCounter_{dbRecordName_ + 2, 2};
+  DecimalField dbRecordCounter_{dbRecordName_ + 5, 3};
+  // An expression's value is copied, since prepareExpression changes it.
+  std::array<char, 1040> expression_;
+};
 
 // `config` is open for Input; `sort` has been started with the whole
 // 21-character record as its key.

@@ -21,7 +21,7 @@ seconds=$1
 work=${2:-$(mktemp -d /tmp/zimfuzz-run.XXXXXX)}
 build=${FUZZ_BUILD:-build/fuzz}
 jobs=${FUZZ_JOBS:-1}
-targets="line_file line_decoder scan_value zimareor zimpreor zimxrexe zimreexe zimppath"
+targets="line_file line_decoder scan_value zimareor zimpreor zimxrexe zimreexe zimppath zimcheck"
 
 mkdir -p "$work"
 for name in $targets; do

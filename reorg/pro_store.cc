@@ -29,10 +29,13 @@ void ProStore::openForUpdate(CallSite site) {
 
 void ProStore::readEntry(const Name& name, ProEntry& entry,
                          CallSite site) {
+  if (!findEntry(name, entry, site)) fatalError(run_, kReadError);
+}
+
+bool ProStore::findEntry(const Name& name, ProEntry& entry,
+                         CallSite site) {
   entry.setKey(name);
-  if (file_.readByKey(entry.data(), site).isInvalidKey()) {
-    fatalError(run_, kReadError);
-  }
+  return !file_.readByKey(entry.data(), site).isInvalidKey();
 }
 
 bool ProStore::readNext(ProEntry& entry, CallSite site) {

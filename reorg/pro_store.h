@@ -39,6 +39,9 @@ class ProStore {
   // after it. A name not stored is fatal.
   void readEntry(const Name& name, ProEntry& entry,
                  CallSite site = CallSite::current());
+  // The same, but false when the name is not stored.
+  bool findEntry(const Name& name, ProEntry& entry,
+                 CallSite site = CallSite::current());
   // The entry with the next higher key into `entry`; false at the end.
   bool readNext(ProEntry& entry, CallSite site = CallSite::current());
   // Replaces the stored entry of `entry`'s proName; not stored is fatal.

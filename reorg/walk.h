@@ -18,21 +18,43 @@
 // PROs in the store, is the fatal "READ ERROR"; a number that 5 digits
 // cannot tell apart from "00000" or from a number already given ends the
 // run with "SEQUENCE NO OVERFLOW".
+//
+// The try forms return where a phase stopped instead of ending the run, so
+// that a caller that only wants to know the outcome (the configuration
+// checker) runs the very same phase.
 
 #ifndef REORG_WALK_H_
 #define REORG_WALK_H_
 
+#include <string_view>
+
+#include "common/name.h"
 #include "common/run.h"
 #include "reorg/initial_pro_table.h"
 #include "reorg/pro_store.h"
 
 namespace zim::reorg {
 
+// How a phase ended: done (an empty errorText), or the ErrorText the run
+// ends with and the PRO it was met on: the name looked up and not found,
+// the PRO the walk could not climb back from, or the PRO whose number
+// overflowed.
+struct WalkEnd {
+  std::string_view errorText;
+  Name pro;
+
+  bool done() const { return errorText.empty(); }
+};
+
 void checkDestinations(Run& run, ProStore& store,
                        const InitialProTable& initialPros);
+WalkEnd tryCheckDestinations(Run& run, ProStore& store,
+                             const InitialProTable& initialPros);
 
 void numberTree(Run& run, ProStore& store,
                 const InitialProTable& initialPros);
+WalkEnd tryNumberTree(Run& run, ProStore& store,
+                      const InitialProTable& initialPros);
 
 }  // namespace zim::reorg
 

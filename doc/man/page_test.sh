@@ -22,6 +22,13 @@ footer=$(echo "$text" | tail -n 1)
 grep -q "^$version  *$date  " <<< "$footer" || fail "footer: $footer"
 
 case "$page" in
+  */ZIMCHECK.1)  # takes options and file names, and sorts nothing
+    sections=(NAME SYNOPSIS DESCRIPTION "   Line ends" OPTIONS ENVIRONMENT MEMORY FILES
+              "EXIT STATUS" DIAGNOSTICS "SEE ALSO")
+    phrases=("lines end in LF alone is read as one long line"
+             "sed 's/\\r*\$/\\r/' unix.cfg > app.cfg" "--help" "--version"
+             "Error detected at offset XXXX in segment 00 of program NAME"
+             "zimsuite(5)") ;;
   *.1)
     sections=(NAME SYNOPSIS DESCRIPTION "   Line ends" OPTIONS ENVIRONMENT MEMORY FILES
               "EXIT STATUS" DIAGNOSTICS "SEE ALSO")

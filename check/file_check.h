@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// checkFile: the whole check of one configuration file in one pass. The
+// file is read through the suite's own LineFile, bound by `bindingValue`
+// (a file name with an optional option group, as DDIN holds it), so that a
+// line number is the record the programs see. Each record goes through the
+// record checks, the PRO part, the data-item usage and the data-item
+// reorganizer's grouping; after the last one the PRO checks run the
+// reorganizer's phases on the PRO part, and the early end mark is looked
+// at. Record diagnostics come in file order as they are found, the others
+// after them, ordered by line.
+//
+// With `graph` the PRO graph is written instead of the diagnostics, which
+// are still counted.
+
+#ifndef CHECK_FILE_CHECK_H_
+#define CHECK_FILE_CHECK_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check/diagnostic_writer.h"
+#include "check/output.h"
+#include "common/platform.h"
+
+namespace zim::check {
+
+struct FileOutcome {
+  std::uint32_t errors = 0;
+  std::uint32_t warnings = 0;
+  std::string summary;
+};
+
+FileOutcome checkFile(Platform& platform, Output& output,
+                      std::string_view display, std::string_view bindingValue,
+                      const WriterOptions& options, bool graph);
+
+}  // namespace zim::check
+
+#endif  // CHECK_FILE_CHECK_H_

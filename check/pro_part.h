@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// ProPart: what the records of a configuration say about its PROs, kept
+// in the order of the file with the line of every record that counts: the
+// PRO groups (a header and its records up to the next header or trailer
+// start), their destination records, the initial and primary PROs and the
+// trailers ("MORPRO? " N up to the next header). It is built in the one
+// pass over the file and holds the PRO part only, never the data, so that
+// both a reorganization of the file and a reorganization of its output can
+// be worked out from it.
+
+#ifndef CHECK_PRO_PART_H_
+#define CHECK_PRO_PART_H_
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "check/name.h"
+#include "common/config_record.h"
+
+namespace zim::check {
+
+struct NamedLine {
+  Name name;
+  std::uint32_t line;
+};
+
+// A destination record: it counts for the PRO whose header was read last,
+// also when a trailer has begun since, though the trailer moves it.
+struct Destination {
+  Name name;
+  std::uint32_t line;
+  bool inTrailer;
+};
+
+struct ProGroup {
+  Name name;
+  std::uint32_t line;         // of the header
+  std::uint32_t records = 1;  // the header and its group, trailer not
+  bool first = true;          // the first header of its name
+  std::vector<Destination> destinations;
+};
+
+// Where an "INIPRO: " record stands, which decides where a reorganization
+// puts it.
+enum class Place { kLeading, kGroup, kTrailer };
+
+struct InitialRecord {
+  Name name;
+  std::uint32_t line;
+  Place place;
+  std::int32_t group;  // the group it stands in or after; -1 before any
+};
+
+class ProPart {
+ public:
+  // Each record of the file in turn, with its line number.
+  void take(const ConfigRecord& record, std::uint32_t line);
+
+  const std::vector<ProGroup>& groups() const { return groups_; }
+  // Destination records in trailers before the first PRO header.
+  const std::vector<Destination>& leadingDestinations() const {
+    return leadingDestinations_;
+  }
+  const std::vector<InitialRecord>& initials() const { return initials_; }
+  const std::vector<NamedLine>& primaries() const { return primaries_; }
+  // The group of the first header of `name`, or -1.
+  std::int32_t firstGroup(const Name& name) const;
+
+ private:
+  std::vector<ProGroup> groups_;
+  std::vector<Destination> leadingDestinations_;
+  std::vector<InitialRecord> initials_;
+  std::vector<NamedLine> primaries_;
+  std::unordered_map<Name, std::int32_t, NameHash> firstGroup_;
+  bool inTrailer_ = false;
+};
+
+}  // namespace zim::check
+
+#endif  // CHECK_PRO_PART_H_

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// StorePlatform: the platform on which the checker runs the reorganizer's
+// own phases. The work files that those phases create and reopen (the PRO
+// store) live in memory: a check writes nothing to the current directory,
+// so it never meets the files of a reorganizer running there, and an entry
+// costs no system call. What the phases show on the console is dropped.
+// Every other call, standard error and the exit among them, goes to the
+// platform underneath.
+
+#ifndef CHECK_STORE_PLATFORM_H_
+#define CHECK_STORE_PLATFORM_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "check/forwarding_platform.h"
+
+namespace zim::check {
+
+class StorePlatform : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+
+  int open(const std::string& path, OpenIntent intent) override;
+  long read(int fd, char* buffer, std::size_t count) override;
+  long write(int fd, const char* buffer, std::size_t count) override;
+  long pread(int fd, char* buffer, std::size_t count,
+             std::int64_t offset) override;
+  long pwrite(int fd, const char* buffer, std::size_t count,
+              std::int64_t offset) override;
+  int close(int fd) override;
+  int unlink(const std::string& path) override;
+  int stat(const std::string& path, FileInfo* info) override;
+  int fstat(int fd, FileInfo* info) override;
+  // A memory file is this process's alone: its lock is always had.
+  int lockExclusive(int fd) override;
+  // No file of the phases is on disk, so an interrupt has none to remove.
+  void removeOnInterrupt(std::string_view) override {}
+
+ private:
+  struct MemoryFile {
+    std::string bytes;
+    std::uint64_t inode = 0;
+    std::int64_t writes = 0;  // stands for the times of the last change
+  };
+  struct OpenFile {
+    MemoryFile* file;
+    std::int64_t position;
+  };
+
+  // Descriptors of memory files start far above any real one.
+  static constexpr int kFirstFd = 1 << 24;
+
+  bool isMemory(int fd) const { return fd >= kFirstFd; }
+  OpenFile* find(int fd);
+  static void describe(const MemoryFile& file, FileInfo* info);
+
+  std::map<std::string, MemoryFile, std::less<>> files_;
+  std::map<int, OpenFile> open_;
+  int nextFd_ = kFirstFd;
+  std::uint64_t nextInode_ = 1;
+};
+
+}  // namespace zim::check
+
+#endif  // CHECK_STORE_PLATFORM_H_

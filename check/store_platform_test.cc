@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// The reorganizer's PRO store on StorePlatform: it works like the file on
+// disk, keeps its index over a close and a reopen, and never touches the
+// current directory, not even a store file of another run there.
+
+#include "check/store_platform.h"
+
+#include <gtest/gtest.h>
+
+#include "common/run.h"
+#include "common/testing/scratch_dir.h"
+#include "reorg/pro_store.h"
+
+namespace zim::check {
+namespace {
+
+class StorePlatformTest : public test::ScratchDir {};
+
+TEST_F(StorePlatformTest, TheStoreLivesInMemoryOnly) {
+  // A store of a reorganizer running in the same directory.
+  test::writeBytes("ZIMPREOR.$T1", "another run's store");
+  PosixPlatform real;
+  StorePlatform platform(real);
+  zim::Run run(platform, "ZIMCHECK");
+  reorg::ProStore store(run);
+  store.create();
+  reorg::ProEntry entry;
+  for (const char* name : {"B", "A", "C"}) {
+    entry.startNew(Name(name));
+    EXPECT_TRUE(store.add(entry));
+  }
+  entry.startNew(Name("A"));
+  EXPECT_FALSE(store.add(entry));  // a name stored already
+  store.close();
+  store.openForUpdate();
+
+  reorg::ProEntry found;
+  EXPECT_FALSE(store.findEntry(Name("D"), found));
+  EXPECT_TRUE(store.findEntry(Name("C"), found));
+  EXPECT_EQ(found.proName(), Name("C"));
+  found.setSequenceNo(42);
+  store.rewriteEntry(found);
+  store.close();
+  store.openForUpdate();
+  ASSERT_TRUE(store.readNext(found));
+  EXPECT_EQ(found.proName(), Name("A"));
+  ASSERT_TRUE(store.findEntry(Name("C"), found));
+  EXPECT_EQ(found.sequenceNo(), "00042");
+  store.close();
+
+  EXPECT_EQ(test::readBytes("ZIMPREOR.$T1"), "another run's store");
+  EXPECT_EQ(names(), std::vector<std::string>{"ZIMPREOR.$T1"});
+}
+
+TEST_F(StorePlatformTest, MemoryFilesOpenLikeFiles) {
+  PosixPlatform real;
+  StorePlatform platform(real);
+  EXPECT_EQ(platform.open("W", OpenIntent::kReadWrite), -ENOENT);
+  const int fd = platform.open("W", OpenIntent::kReadWriteCreateExclusive);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(platform.open("W", OpenIntent::kReadWriteCreateExclusive), -EEXIST);
+  EXPECT_EQ(platform.pwrite(fd, "abc", 3, 5), 3);
+  char bytes[16] = {};
+  EXPECT_EQ(platform.pread(fd, bytes, sizeof bytes, 4), 4);
+  EXPECT_EQ(std::string(bytes, 4), std::string("\0abc", 4));
+  FileInfo before, after;
+  ASSERT_EQ(platform.fstat(fd, &before), 0);
+  EXPECT_EQ(before.size, 8);
+  EXPECT_EQ(platform.unlink("W"), -EBUSY);
+  EXPECT_EQ(platform.close(fd), 0);
+  // Reopened unchanged, it is the same file: same inode, size and times.
+  const int again = platform.open("W", OpenIntent::kReadWrite);
+  ASSERT_EQ(platform.fstat(again, &after), 0);
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(after.modified, before.modified);
+  EXPECT_EQ(platform.close(again), 0);
+  EXPECT_EQ(platform.unlink("W"), 0);
+  EXPECT_EQ(platform.unlink("W"), -ENOENT);
+  // Console lines of the phases are dropped, whole.
+  EXPECT_EQ(platform.write(kStdout, "line\r\n", 6), 6);
+}
+
+}  // namespace
+}  // namespace zim::check
