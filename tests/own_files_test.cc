@@ -192,9 +192,11 @@ TEST(OwnFiles, WorkFileThatAnotherRunHolds) {
 }
 
 // Stress: pairs of runs of one program in one directory, the second
-// started at many offsets into the first. Each run either ends as the run
-// alone does, byte for byte, or is refused with the fatal report of a
-// work file that the other holds; no run ends with 0 and a wrong output.
+// started at many offsets into the first, in a fresh directory and in one
+// where earlier runs that ended early left their work files. Each run
+// either ends as the run alone does, byte for byte, or is refused with the
+// fatal report of a work file that the other holds; no run ends with 0
+// and a wrong output, and one of the two always completes.
 TEST(OwnFiles, TwoRunsInOneDirectory) {
   const std::string input = spillingConfig();
   std::mt19937 random(5);
@@ -226,23 +228,34 @@ TEST(OwnFiles, TwoRunsInOneDirectory) {
       expectFatal(r, program, message);
     };
     // A run lasts some milliseconds: offsets from none to past its end.
-    for (long micros : {0L, 300L, 1000L, 2500L, 5000L, 9000L, 15000L}) {
-      TempDir dir;
-      dir.write("IN.CFG", input);
-      const auto offset =
-          std::chrono::microseconds(micros + static_cast<long>(random() % 300));
-      ProcessResult first;
-      std::thread runFirst([&] {
-        first = runProgram(programPath(program), env("OUT1.CFG"), dir.path());
-      });
-      std::this_thread::sleep_for(offset);
-      ProcessResult second =
-          runProgram(programPath(program), env("OUT2.CFG"), dir.path());
-      runFirst.join();
-      SCOPED_TRACE(offset.count());
-      check(first, dir.read("OUT1.CFG"));
-      check(second, dir.read("OUT2.CFG"));
-      EXPECT_EQ(dir.read("IN.CFG"), input);
+    for (bool leftBehind : {false, true}) {
+      for (long micros : {0L, 300L, 1000L, 2500L, 5000L, 9000L, 15000L}) {
+        TempDir dir;
+        dir.write("IN.CFG", input);
+        if (leftBehind) {
+          for (const char* workFile :
+               {"ZIMPREOR.$T1", "ZIMPREOR.$S1", "ZIMREORG.TMP"}) {
+            dir.write(workFile, "left by an earlier run");
+          }
+        }
+        const auto offset = std::chrono::microseconds(
+            micros + static_cast<long>(random() % 300));
+        ProcessResult first;
+        std::thread runFirst([&] {
+          first =
+              runProgram(programPath(program), env("OUT1.CFG"), dir.path());
+        });
+        std::this_thread::sleep_for(offset);
+        ProcessResult second =
+            runProgram(programPath(program), env("OUT2.CFG"), dir.path());
+        runFirst.join();
+        SCOPED_TRACE(std::to_string(offset.count()) +
+                     (leftBehind ? " us, work files left behind" : " us"));
+        check(first, dir.read("OUT1.CFG"));
+        check(second, dir.read("OUT2.CFG"));
+        EXPECT_TRUE(first.exitCode == 0 || second.exitCode == 0);
+        EXPECT_EQ(dir.read("IN.CFG"), input);
+      }
     }
   }
 }
