@@ -99,6 +99,69 @@ void spreadSort(CompactStore::Entry* from, CompactStore::Entry* to,
   }
 }
 
+// Orders the `count` entries at `begin` from byte `index` on. A part of
+// more than `most` entries is split in place, by its first byte that is
+// not the same in all of them, into buckets that are ordered the same
+// way; a part of `most` or fewer is spread through `spare`, which has room
+// for `most` entries. So the spare table is a fraction of the table.
+void partitionSort(CompactStore::Entry* begin, std::size_t count,
+                   std::size_t index, std::size_t stop,
+                   CompactStore::Entry* spare, std::size_t most) {
+  if (count <= most) {
+    spreadSort(begin, spare, count, index, stop, true);
+    return;
+  }
+  std::size_t sizes[256];
+  for (;;) {
+    if (index >= stop) return;  // identical records
+    std::fill(sizes, sizes + 256, std::size_t{0});
+    std::uint64_t differ[3] = {0, 0, 0};
+    const CompactStore::Entry first = begin[0];
+    const std::size_t word = index / 8;
+    for (std::size_t i = 0; i < count; ++i) {
+      const CompactStore::Entry& e = begin[i];
+      ++sizes[byteOf(e.word[word], index)];
+      differ[0] |= e.word[0] ^ first.word[0];
+      differ[1] |= e.word[1] ^ first.word[1];
+      differ[2] |= e.word[2] ^ first.word[2];
+    }
+    if (sizes[byteOf(first.word[word], index)] != count) break;
+    std::size_t next = stop;
+    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
+      if (differ[w] != 0) {
+        next = 8 * w +
+               static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
+      }
+    }
+    index = std::max(index + 1, std::min(next, stop));
+  }
+  CompactStore::Entry* next[256];
+  CompactStore::Entry* last[256];
+  CompactStore::Entry* at = begin;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += sizes[b];
+    last[b] = at;
+  }
+  const std::size_t word = index / 8;
+  for (int b = 0; b < 256; ++b) {
+    while (next[b] != last[b]) {
+      CompactStore::Entry moving = *next[b];
+      unsigned home = byteOf(moving.word[word], index);
+      while (home != static_cast<unsigned>(b)) {
+        std::swap(moving, *next[home]++);
+        home = byteOf(moving.word[word], index);
+      }
+      *next[b]++ = moving;
+    }
+  }
+  at = begin;
+  for (int b = 0; b < 256; ++b) {
+    if (sizes[b] > 1) partitionSort(at, sizes[b], index + 1, stop, spare, most);
+    at += sizes[b];
+  }
+}
+
 }  // namespace
 
 bool CompactStore::add(const char* record, std::uint16_t) {
@@ -134,12 +197,14 @@ std::string_view CompactStore::read(std::size_t i, char* scratch) const {
 void CompactStore::order() {
   if (count_ < 2) return;
   Entry* entries = entries_.as<Entry>();
-  // With room left in the limit for a spare table the entries are spread
-  // between the two; else they are ordered in place.
-  if (limit_ - entries_.size() >= count_ * sizeof(Entry)) {
+  // With room left in the limit for a spare table of an eighth of the
+  // entries, the large parts are split in place and the rest spread
+  // through it; else everything is ordered in place.
+  const std::size_t most = std::max(count_ / 8, kSmallSpread);
+  if (limit_ - entries_.size() >= most * sizeof(Entry)) {
     SortBuffer spare(platform_);
-    if (spare.resize(count_ * sizeof(Entry))) {
-      spreadSort(entries, spare.as<Entry>(), count_, 0, length_, true);
+    if (spare.resize(most * sizeof(Entry))) {
+      partitionSort(entries, count_, 0, length_, spare.as<Entry>(), most);
       return;
     }
   }

@@ -3,8 +3,9 @@
 // Each record is kept inline as three big-endian words, 24 bytes and
 // nothing else, so that ordering and reading back walk one array from end
 // to end. Records with equal keys are equal in every byte, so their order
-// cannot show. Ordering takes a spare table of the same size when the
-// limit leaves room for it, and orders in place otherwise.
+// cannot show. Ordering splits the table in place into parts of at most
+// an eighth of it and spreads each part through a spare table of that
+// size when the limit leaves room for it, and orders in place otherwise.
 
 #ifndef COMMON_SORT_COMPACT_STORE_H_
 #define COMMON_SORT_COMPACT_STORE_H_
