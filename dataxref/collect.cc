@@ -35,6 +35,9 @@ class SortSink : public XrefSink {
 
 ReferenceCollector::ReferenceCollector(XrefSink& sink) : sink_(sink) {}
 
+ReferenceCollector::ReferenceCollector(XrefSink& sink, char section)
+    : sink_(sink), currentSection_(section) {}
+
 void ReferenceCollector::defineItem(std::string_view name) {
   addDecimal(itemCounter_, 1);
   setUser(name);
@@ -104,6 +107,15 @@ void ReferenceCollector::take(std::string_view area, std::string_view record) {
              config.hasTag(tag::kLoopText)) {
     scan(record, false);
   }
+}
+
+bool ReferenceCollector::looksAt(std::string_view area) {
+  ConfigRecord config(area);
+  return config.hasTag(tag::kDataItem) || config.hasTag(tag::kDatabase) ||
+         config.hasTag(tag::kDatabaseRecord) ||
+         config.hasTag(tag::kExpression) || config.hasTag(tag::kProHeader) ||
+         config.hasTag(tag::kItemUse) || config.hasTag(tag::kDisplayText) ||
+         config.hasTag(tag::kLoopText);
 }
 
 void collectReferences(LineFile& config, SortFile& sort) {
