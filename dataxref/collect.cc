@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
 
+#include "common/byte_words.h"
 #include "common/config_record.h"
 #include "common/decimal.h"
 #include "common/name.h"
@@ -109,13 +111,31 @@ void ReferenceCollector::take(std::string_view area, std::string_view record) {
   }
 }
 
+namespace {
+
+// A tag's eight characters as one word, the first in the lowest bits.
+constexpr std::uint64_t tagWord(std::string_view tag) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < kTagLength; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * i);
+  }
+  return word;
+}
+
+// The tags that take() acts on.
+constexpr std::array<std::uint64_t, 8> kLookedAt = {
+    tagWord(tag::kDataItem),    tagWord(tag::kDatabase),
+    tagWord(tag::kDatabaseRecord), tagWord(tag::kExpression),
+    tagWord(tag::kProHeader),   tagWord(tag::kItemUse),
+    tagWord(tag::kDisplayText), tagWord(tag::kLoopText)};
+
+}  // namespace
+
 bool ReferenceCollector::looksAt(std::string_view area) {
-  ConfigRecord config(area);
-  return config.hasTag(tag::kDataItem) || config.hasTag(tag::kDatabase) ||
-         config.hasTag(tag::kDatabaseRecord) ||
-         config.hasTag(tag::kExpression) || config.hasTag(tag::kProHeader) ||
-         config.hasTag(tag::kItemUse) || config.hasTag(tag::kDisplayText) ||
-         config.hasTag(tag::kLoopText);
+  if (area.size() < kTagLength) return false;
+  const std::uint64_t word = loadLittleEndian(area.data());
+  return std::find(kLookedAt.begin(), kLookedAt.end(), word) !=
+         kLookedAt.end();
 }
 
 void collectReferences(LineFile& config, SortFile& sort) {
