@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "common/config_record.h"
@@ -31,13 +32,24 @@ std::size_t indexOf(char section) {
 
 // The reference step begins a file in section PRONAME.
 ItemWorker::ItemWorker(unsigned threads, std::size_t batchBytes)
-    : batchBytes_(batchBytes), section_(dataxref::kPronameSection) {
-  threads = std::max(threads, 1u);
-  for (unsigned i = 0; i < threads; ++i) {
+    : threadsWanted_(std::max(threads, 1u)),
+      batchBytes_(batchBytes),
+      section_(dataxref::kPronameSection) {
+  for (unsigned i = 0; i < threadsWanted_; ++i) {
     parts_.push_back(std::make_unique<Part>());
   }
-  for (unsigned i = 0; i < threads; ++i) {
-    threads_.emplace_back([this, i] { work(*parts_[i]); });
+}
+
+void ItemWorker::startThreads() {
+  started_ = true;
+  for (unsigned i = 0; i < threadsWanted_; ++i) {
+    // A thread that cannot be had (a limit on processes or on address
+    // space) leaves the work to the others, or to the reading thread.
+    try {
+      threads_.emplace_back([this, i] { work(*parts_[i]); });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
 }
 
@@ -63,11 +75,19 @@ void ItemWorker::take(std::string_view area, std::string_view record,
   filling_.entries.push_back({static_cast<std::uint32_t>(offset),
                               static_cast<std::uint32_t>(record.size()),
                               static_cast<std::uint32_t>(areaLength), line});
-  if (filling_.bytes.size() >= batchBytes_) handOver();
+  if (filling_.bytes.size() >= batchBytes_) handOver(false);
 }
 
-void ItemWorker::handOver() {
+void ItemWorker::handOver(bool last) {
   filling_.number = handed_++;
+  if (!started_ && !last) startThreads();
+  if (threads_.empty()) {
+    addUp(*parts_[0], workOut(filling_, *parts_[0]));
+    ++nextToAdd_;
+    filling_.bytes.clear();
+    filling_.entries.clear();
+    return;
+  }
   Batch next;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -85,7 +105,7 @@ void ItemWorker::handOver() {
 }
 
 const ItemUsage& ItemWorker::finish() {
-  if (!filling_.entries.empty()) handOver();
+  if (!filling_.entries.empty()) handOver(true);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;
@@ -121,6 +141,12 @@ char ItemWorker::workOut(const Batch& batch, Part& part) {
   return joined ? from0.section() : '\0';
 }
 
+void ItemWorker::addUp(const Part& part, char left) {
+  usage_.add(part.begun[indexOf(section_)]);
+  usage_.add(part.rest);
+  if (left != '\0') section_ = left;
+}
+
 void ItemWorker::work(Part& part) {
   for (;;) {
     Batch batch;
@@ -140,9 +166,7 @@ void ItemWorker::work(Part& part) {
       if (stop_) return;
     }
     // Only the thread whose batch is next adds to the usage.
-    usage_.add(part.begun[indexOf(section_)]);
-    usage_.add(part.rest);
-    if (left != '\0') section_ = left;
+    addUp(part, left);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++nextToAdd_;

@@ -13,7 +13,9 @@
 // that the batch before it left. The usage is the one that a single pass
 // over the file gives.
 //
-// finish() waits for the last batch and gives the usage; a worker that
+// The threads start with the first full batch; without one (a small file,
+// or no thread to be had) the reading thread works each batch out as it
+// is handed over. finish() waits for the last batch and gives the usage; a worker that
 // goes before finish() (a run that ends early) stops its threads and
 // waits for them.
 
@@ -74,12 +76,20 @@ class ItemWorker {
     ItemUsage rest;
   };
 
-  void handOver();
+  // `last`: the batch that finish() hands over.
+  void handOver(bool last);
+  // The threads are started with the first full batch: a small file is
+  // worked out on the reading thread alone.
+  void startThreads();
   void work(Part& part);
   // The usage of `batch` into `part`; the section it leaves, or 0 when
   // that is the one it began in.
   static char workOut(const Batch& batch, Part& part);
+  // Adds a batch worked out in `part`, which left `left` (see workOut).
+  void addUp(const Part& part, char left);
 
+  unsigned threadsWanted_;
+  bool started_ = false;
   std::size_t batchBytes_;
   ItemUsage usage_;
   char section_;  // where the next batch to add begins

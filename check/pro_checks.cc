@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <string>
 #include <utility>
@@ -433,11 +434,24 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   Reorganization byWalk(platform_);
   std::vector<VariantFinding> foundByName;
   std::vector<VariantFinding> foundByWalk;
-  std::thread other([&] {
-    foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
-  });
+  std::thread other;
+  // A thread pays only for a large PRO part.
+  constexpr std::size_t kGroupsForThread = 1000;
+  try {
+    if (groups.size() >= kGroupsForThread) {
+      other = std::thread([&] {
+        foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
+      });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: one run after the other.
+  }
   foundByName = secondRun(kByName, groupsOf, initialsOf, byName);
-  other.join();
+  if (other.joinable()) {
+    other.join();
+  } else {
+    foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
+  }
 
   std::map<std::pair<std::uint32_t, std::string>, SecondRunFinding> findings;
   for (auto* list : {&foundByName, &foundByWalk}) {
