@@ -23,6 +23,8 @@ namespace zim::reorg {
 template <Variant V>
 void runReorganizer(Platform& platform) {
   Run run(platform, V::kProgram.view());
+  // A ZIMSORT_MEMORY that is no size ends the run before the load pass.
+  SortFile::checkMemorySetting(run);
   LineFile input(run, Binding::environment(suite::kInputVariable),
                  suite::kReorganizerArea);
   LineFile output(run, Binding::environment(suite::kOutputVariable),

@@ -17,10 +17,10 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The programs whose sort is declared at their start. The PRO
-// reorganizers declare theirs after the load pass, so they meet the
-// setting only there.
-const char* const kPrograms[] = {"ZIMXREXE", "ZIMREEXE", "ZIMPPATH"};
+// Every program reads the setting at its start, the PRO reorganizers too,
+// although their sort begins only after the load pass.
+const char* const kPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
+                                 "ZIMREEXE", "ZIMPPATH"};
 
 ProcessResult runWith(const char* program, const TempDir& dir,
                       const char* memory) {
