@@ -20,6 +20,9 @@ constexpr std::size_t kEntriesPerPage = kPage / sizeof(RecordStore::Entry);
 constexpr std::size_t kPrefetchDistance = 8;
 // Arena offsets take 48 bits of an entry.
 constexpr std::size_t kMaxArena = std::size_t{1} << 47;
+// The segments are ordered instead of the entries when there is at most
+// one for this many entries.
+constexpr std::size_t kEntriesPerSegment = 16;
 
 }  // namespace
 
@@ -76,13 +79,15 @@ bool RecordStore::growArena(std::size_t needed) {
 
 std::string_view RecordStore::read(std::size_t i, char* scratch) const {
   const Entry* entries = entries_.as<Entry>();
+  const std::size_t index = entryOf(i);
   // Records are read in key order, and lie in release order: the one read
-  // a few calls from now is brought into the cache meanwhile.
-  if (i + kPrefetchDistance < count_) {
+  // a few calls from now (most often the entry a few places on) is brought
+  // into the cache meanwhile.
+  if (index + kPrefetchDistance < count_) {
     __builtin_prefetch(arena_.data() +
-                       (entries[i + kPrefetchDistance].place >> 16));
+                       (entries[index + kPrefetchDistance].place >> 16));
   }
-  const Entry& entry = entries[i];
+  const Entry& entry = entries[index];
   const std::size_t length = static_cast<std::uint16_t>(entry.place);
   const char* at = arena_.data() + (entry.place >> 16);
   const std::size_t offset = key_.offset();
@@ -94,20 +99,96 @@ std::string_view RecordStore::read(std::size_t i, char* scratch) const {
   return {scratch, length};
 }
 
+template <typename Less>
+bool RecordStore::orderSegments(const Less& less) {
+  const Entry* entries = entries_.as<Entry>();
+  // Two neighbours in the table lie in one segment when they share their
+  // leading key bytes and are in order.
+  auto joins = [&](std::size_t i) {
+    return entries[i].prefix == entries[i - 1].prefix &&
+           less(entries[i - 1], entries[i]);
+  };
+  const std::size_t most = count_ / kEntriesPerSegment;
+  std::size_t count = 1;
+  for (std::size_t i = 1; i < count_; ++i) {
+    if (!joins(i) && ++count > most) return false;
+  }
+  const std::size_t table = count * sizeof(Segment);
+  if (bytesUsed() + table > limit_ || !segments_.resize(table)) return false;
+  Segment* segments = segments_.as<Segment>();
+  std::size_t last = 0;
+  segments[0] = Segment{0, 1, 0};
+  for (std::size_t i = 1; i < count_; ++i) {
+    if (joins(i)) {
+      ++segments[last].count;
+    } else {
+      segments[++last] = Segment{i, 1, 0};
+    }
+  }
+  std::sort(segments, segments + count,
+            [&](const Segment& a, const Segment& b) {
+              return less(entries[a.first], entries[b.first]);
+            });
+  // Each segment has to begin after the last record of the one before;
+  // where two overlap, the entries themselves are sorted.
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0) {
+      const Segment& before = segments[k - 1];
+      if (!less(entries[before.first + before.count - 1],
+                entries[segments[k].first])) {
+        segments_.release();
+        return false;
+      }
+    }
+    segments[k].at = at;
+    at += segments[k].count;
+  }
+  segmentCount_ = count;
+  cursor_ = 0;
+  return true;
+}
+
+std::size_t RecordStore::entryOf(std::size_t i) const {
+  if (segmentCount_ == 0) return i;
+  const Segment* segments = segments_.as<Segment>();
+  const Segment* at = segments + cursor_;
+  // Records are read in order: mostly the same segment, or the next.
+  if (i - at->at >= at->count) {
+    if (cursor_ + 1 < segmentCount_ && i - at[1].at < at[1].count) {
+      ++cursor_;
+    } else {
+      cursor_ = static_cast<std::size_t>(
+          std::upper_bound(segments, segments + segmentCount_, i,
+                           [](std::size_t v, const Segment& s) {
+                             return v < s.at;
+                           }) -
+          segments - 1);
+    }
+    at = segments + cursor_;
+  }
+  return at->first + (i - at->at);
+}
+
 void RecordStore::order() {
   if (count_ < 2) return;
+  segments_.release();
+  segmentCount_ = 0;
   Entry* begin = entries_.as<Entry>();
   const char* arena = arena_.data();
+  const std::size_t table = count_ * sizeof(Entry);
   // A spare table when the limit leaves room for it and it costs no more
   // than a quarter of what the records take: then the entries of a bucket
   // keep their release order, and most buckets need no sort. Short
   // records are ordered in place, so that the store stays small.
   SortBuffer spare(platform_);
-  const std::size_t table = count_ * sizeof(Entry);
-  const bool roomy = bytesUsed() + table <= limit_ &&
-                     table <= (used_ + table) / 4 && spare.resize(table);
+  auto roomy = [&] {
+    return bytesUsed() + table <= limit_ &&
+           table <= (used_ + table) / 4 && spare.resize(table);
+  };
   auto radix = [&](const auto& byteOf, const auto& leading, const auto& less) {
-    if (roomy) {
+    if (orderSegments(less)) return;
+    if (roomy()) {
       spreadSort(begin, spare.as<Entry>(), count_, 0, cut_, true, byteOf,
                  leading, less);
     } else {
@@ -129,8 +210,10 @@ void RecordStore::order() {
     auto less = [](const Entry& a, const Entry& b) {
       return a.prefix != b.prefix ? a.prefix < b.prefix : a.place < b.place;
     };
-    if (roomy) {
-      radix(byteOf, leading, less);
+    if (orderSegments(less)) return;
+    if (roomy()) {
+      spreadSort(begin, spare.as<Entry>(), count_, 0, cut_, true, byteOf,
+                 leading, less);
       return;
     }
     // In place, the entries of one key lose their release order; their
@@ -172,6 +255,8 @@ void RecordStore::order() {
 }
 
 void RecordStore::clear() {
+  segments_.release();
+  segmentCount_ = 0;
   entries_.release();
   arena_.release();
   count_ = 0;

@@ -6,7 +6,15 @@
 // arena, so that no byte is held twice. The order is by key and, for equal
 // keys, by place in the arena, that is by release order: the sort is
 // stable. Both the arena and the table grow by doubling within the limit;
-// the table never takes more than half of the room left. Ordering takes a
+// the table never takes more than half of the room left.
+//
+// Records often come as whole groups already in key order (a group's
+// lines under one key, or with ascending numbers). Ordering first looks
+// for such segments: stretches of entries in release order that share
+// their first eight key bytes and ascend. When there are few of them and
+// their order puts each one wholly after the one before, only the
+// segments are ordered, and reading walks them; the entries stay where
+// they are. Otherwise the entries are ordered by a radix sort, through a
 // spare table of entries when the limit leaves room for it.
 
 #ifndef COMMON_SORT_RECORD_STORE_H_
@@ -48,17 +56,33 @@ class RecordStore : public SortStore {
   std::size_t size() const override { return count_; }
   std::string_view read(std::size_t i, char* scratch) const override;
   std::size_t bytesUsed() const override {
-    return entries_.size() + arena_.size();
+    return entries_.size() + arena_.size() + segments_.size();
   }
   void dropRecords() override {
     count_ = 0;
     used_ = 0;
+    segments_.release();
+    segmentCount_ = 0;
   }
   void clear() override;
 
  private:
+  // Entries [first, first + count) of the table, the segment's records,
+  // are records [at, at + count) of the order.
+  struct Segment {
+    std::size_t first;
+    std::size_t count;
+    std::size_t at;
+  };
+
   bool growEntries();
   bool growArena(std::size_t needed);
+  // Orders the store by its segments when that is enough; false, and
+  // nothing changed, when the entries have to be sorted.
+  template <typename Less>
+  bool orderSegments(const Less& less);
+  // The table index of record `i` of the order.
+  std::size_t entryOf(std::size_t i) const;
 
   SortKey key_;
   std::size_t limit_;
@@ -68,6 +92,9 @@ class RecordStore : public SortStore {
   std::size_t count_ = 0;
   SortBuffer arena_;
   std::size_t used_ = 0;  // arena bytes holding records
+  SortBuffer segments_;   // the segments in key order, when ordered so
+  std::size_t segmentCount_ = 0;
+  mutable std::size_t cursor_ = 0;  // the segment read last
 };
 
 }  // namespace zim

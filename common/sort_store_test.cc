@@ -91,6 +91,95 @@ TEST(SortStoreTest, TakesWhatFitsAndGivesItBackInStableKeyOrder) {
   }
 }
 
+// Records that come as whole groups, each group already in key order, as
+// the reorganizers release them: the store orders the groups, not the
+// records, when that gives the order; groups that overlap or come back
+// later under the same key (and numbers that wrap) still come out in
+// stable key order.
+TEST(SortStoreTest, GroupsThatComeWholeComeBackInStableKeyOrder) {
+  struct Case {
+    const char* name;
+    std::size_t keyLength;  // after the 4-byte head: group, then number
+    std::size_t numberWidth;
+    int groups;
+    int repeatEvery;  // a group key met again after this many, 0 never
+  };
+  const Case cases[] = {
+      {"equal keys in each group", 8, 0, 400, 0},
+      {"equal keys, groups met again", 8, 0, 400, 7},
+      {"group and number", 13, 5, 400, 0},
+      {"group and number, groups met again", 13, 5, 400, 5},
+      {"group and a number that wraps", 11, 3, 40, 0},
+      {"long key, group and number", 20, 12, 300, 9},
+      {"every record a group of its own", 8, 0, 30000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SortKey key(4, c.keyLength);
+    RecordStore store(key, 64 << 20);
+    std::mt19937 random(9);
+    std::vector<std::string> taken;
+    std::vector<std::string> names;
+    std::vector<long> starts;  // the number before each group's first
+    long number = 0;
+    long wrap = 1;
+    for (std::size_t w = 0; w < c.numberWidth; ++w) wrap *= 10;
+    for (int g = 0; g < c.groups; ++g) {
+      char name[16];
+      std::snprintf(name, sizeof name, "G%07u",
+                    static_cast<unsigned>(random() % 100000));
+      std::string group = name;
+      group.resize(c.keyLength - c.numberWidth, '.');
+      if (c.repeatEvery != 0 && g % c.repeatEvery == c.repeatEvery - 1) {
+        // Met again with numbers among its first ones: the two parts of
+        // the group overlap.
+        std::size_t again = random() % names.size();
+        group = names[again];
+        number = starts[again] + 1;
+      }
+      names.push_back(group);
+      starts.push_back(number);
+      const int size = c.groups > 1000 ? 1 : 1 + static_cast<int>(random() % 300);
+      for (int i = 0; i < size; ++i) {
+        std::string r = "HEAD" + group;
+        if (c.numberWidth > 0) {
+          std::string digits = std::to_string(++number % wrap);
+          r += std::string(c.numberWidth - digits.size(), '0') + digits;
+        }
+        r += "line " + std::to_string(taken.size());
+        ASSERT_TRUE(store.add(r.data(), static_cast<std::uint16_t>(r.size())));
+        taken.push_back(r);
+      }
+    }
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](const std::string& a, const std::string& b) {
+                       return a.compare(4, c.keyLength, b, 4, c.keyLength) < 0;
+                     });
+    store.order();
+    char scratch[128];
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      ASSERT_EQ(store.read(i, scratch), taken[i]) << "record " << i;
+    }
+    // Read out of turn, as well: any record of the order by its place.
+    for (std::size_t i : {taken.size() - 1, std::size_t{0}, taken.size() / 2,
+                          taken.size() / 3}) {
+      ASSERT_EQ(store.read(i, scratch), taken[i]) << "record " << i;
+    }
+    // Dropped, the store takes new records and orders them afresh.
+    store.dropRecords();
+    EXPECT_EQ(store.size(), 0u);
+    const std::string records[] = {"HEAD" + names[1], "HEAD" + names[0]};
+    for (const std::string& r : records) {
+      std::string padded = r;
+      padded.resize(4 + c.keyLength, '0');
+      ASSERT_TRUE(store.add(padded.data(),
+                            static_cast<std::uint16_t>(padded.size())));
+    }
+    store.order();
+    EXPECT_EQ(store.size(), 2u);
+  }
+}
+
 // The machine gives less than the limit allows: the store stops where the
 // memory ends, with every record it took intact, and takes no more.
 TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
