@@ -64,10 +64,16 @@ class LineDecoder {
     const std::size_t n = length_;
     // Blanks after the record: over what the word stores of take() may
     // have left past it, and over what the last record dirtied.
-    std::size_t target =
-        dirty_ > n + kStoreSlack ? dirty_ : n + kStoreSlack;
-    if (target > areaSize_) target = areaSize_;
-    std::memset(area_ + n, ' ', target - n);
+    if (dirty_ <= n + kStoreSlack && n + kStoreSlack <= areaSize_) {
+      // The common case, one store of blanks.
+      static constexpr char kBlanks[kStoreSlack + 1] = "                ";
+      std::memcpy(area_ + n, kBlanks, kStoreSlack);
+    } else {
+      std::size_t target =
+          dirty_ > n + kStoreSlack ? dirty_ : n + kStoreSlack;
+      if (target > areaSize_) target = areaSize_;
+      std::memset(area_ + n, ' ', target - n);
+    }
     dirty_ = n;
     recordLength_ = n;
     underWay_ = false;
