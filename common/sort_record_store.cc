@@ -24,10 +24,9 @@ constexpr std::size_t kPrefetchDistance = 8;
 // Arena offsets take 48 bits of an entry.
 constexpr std::size_t kMaxArena = std::size_t{1} << 47;
 // Records are held as segments while there is at most one for this many
-// of them (or only a few segments): a segment takes no more memory than
-// the entries of its records would.
+// of them (or only a few segments): a segment, five words, takes no more
+// memory than the entries of its records would.
 constexpr std::size_t kRecordsPerSegment = 3;
-// (a segment is five words).
 // The length in front of a record held in a segment.
 constexpr std::size_t kLengthBytes = 2;
 
