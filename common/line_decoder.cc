@@ -87,16 +87,14 @@ LineDecoder::Step LineDecoder::take(std::string_view bytes) {
     }
     n = static_cast<std::size_t>(out - area);
     if (n == limit) {
-      // The record is full: the rest of the line is skipped, a word at a
-      // time up to its first control character.
-      while (e - p >= 8) {
-        const std::uint64_t controls = controlBytes(loadLittleEndian(p));
-        if (controls != 0) {
-          p += ordinaryBytes(controls);
-          break;
-        }
-        p += 8;
-      }
+      // The record is full: the rest of the line is skipped up to the CR
+      // or Ctrl-Z that ends it (the bytes between change nothing).
+      const char* const cr =
+          static_cast<const char*>(std::memchr(p, '\r', e - p));
+      const char* const stop = cr != nullptr ? cr : e;
+      const char* const ctrlZ =
+          static_cast<const char*>(std::memchr(p, kCtrlZ, stop - p));
+      p = ctrlZ != nullptr ? ctrlZ : stop;
     }
     if (p == e) break;
     // One byte: a control character, or one of the last bytes given.
