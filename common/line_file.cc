@@ -114,6 +114,7 @@ FileStatus LineFile::reopenFromStart(CallSite site) {
     fail(FileStatus::wrongMode(), site);
   }
   startInput(Passes::kSecondOfTwo);
+  decoder_->setRules(maxLength_, format_ == LineFormat::kText);
   markOpen(OpenMode::kInput, site);
   return finish(FileStatus::ok(), site);
 }
@@ -182,6 +183,11 @@ void LineFile::refuseOnePassInput(int fd, const FileInfo& info,
   fail(rc == -ESPIPE ? FileStatus::badName()
                      : statusForError(static_cast<int>(-rc), kind_),
        site);
+}
+
+void LineFile::limitRecords(std::size_t length) {
+  decoder_->setRules(length < maxLength_ ? length : maxLength_,
+                     format_ == LineFormat::kText);
 }
 
 void LineFile::startInput(Passes passes) {

@@ -58,6 +58,13 @@ class LineFile : public FileControl {
   FileStatus openOutputDistinctFrom(const LineFile& input,
                                     CallSite site = CallSite::current());
 
+  // Input: the reads that follow, up to the next open or reopenFromStart,
+  // store at most the first `length` characters of each line (never more
+  // than the maximum line length); the rest of the line is read and
+  // skipped, and still counts for the comparison of two passes. For a
+  // pass that looks only at the first columns of the lines.
+  void limitRecords(std::size_t length);
+
   // "00" with the record in the area, or "10" at the end of the data.
   FileStatus readNext(CallSite site = CallSite::current());
   // Writes `record` (cut to the maximum line length) as one line.

@@ -427,6 +427,47 @@ TEST_F(LineFileTest, ReadsTwiceFromTheSameFile) {
   in.closeFile();
 }
 
+// A first pass limited to the lines' first columns reads those columns
+// as a whole read would (TABs expanded), ends the data where a whole read
+// does, and leaves the second pass whole; a change past the columns read
+// is still a change.
+TEST_F(LineFileTest, LimitedReadsGiveTheFirstColumnsOfEachLine) {
+  const std::string bytes =
+      "ENTPRN: P1\tX\r\n"                 // a TAB within the columns
+      "ENTDPR: P2      AND A LONG TAIL\r\n"
+      "\tAB\r"                             // a CR alone
+      "LINE WITH\tA TAB PAST COLUMN 8\n"   // a LF alone is no line end
+      "\r\fMORPRO? N  CUT\x1A BY THE END\r\n"
+      "NEVER READ\r\n";
+  const Records whole = {"ENTPRN: P1      X",
+                         "ENTDPR: P2      AND A LONG TAIL",
+                         "        AB",
+                         "LINE WITH       A TAB PAST COLUMN 8\n",
+                         "MORPRO? N  CUT"};
+  const Records limited = {"ENTPRN: P1      ", "ENTDPR: P2      ",
+                           "        AB", "LINE WITH       ",
+                           "MORPRO? N  CUT"};
+  writeBytes("IN.CFG", bytes);
+  platform_.setEnv("DDIN", "IN.CFG");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 64);
+  in.openToReadTwice();
+  in.limitRecords(16);
+  Records read;
+  while (in.readNext().isOk()) {
+    EXPECT_EQ(std::string(in.area()),
+              std::string(in.record()) +
+                  std::string(64 - in.record().size(), ' '));
+    read.emplace_back(in.record());
+  }
+  EXPECT_EQ(read, limited);
+  in.closeFile();
+  in.reopenFromStart();
+  read.clear();
+  while (in.readNext().isOk()) read.emplace_back(in.record());
+  EXPECT_EQ(read, whole);
+  in.closeFile();
+}
+
 TEST_F(LineFileTest, ReadsACharacterDevice) {
   platform_.setEnv("DDIN", "/dev/null");
   LineFile in(run_, Binding::environment("UT-S-DDIN"), 8);
@@ -457,6 +498,21 @@ TEST_F(LineFileTest, BindsThroughEitherName) {
 
 // A fatal status ends the run with the report on standard error.
 using LineFileDeathTest = LineFileTest;
+
+TEST_F(LineFileDeathTest, ALimitedFirstPassStillSeesEveryByte) {
+  platform_.setEnv("DDIN", "IN.CFG");
+  writeBytes("IN.CFG", "ENTPRN: P1      FIRST\r\n");
+  LineFile in(run_, Binding::environment("UT-S-DDIN"), 64);
+  in.openToReadTwice();
+  in.limitRecords(16);
+  while (in.readNext().isOk()) {
+  }
+  in.closeFile();
+  writeBytes("IN.CFG", "ENTPRN: P1      OTHER\r\n");
+  in.reopenFromStart();
+  EXPECT_FATAL(while (in.readNext().isOk()) {}, kProgram,
+               "BQ: File status 97 on IN.CFG");
+}
 
 TEST_F(LineFileDeathTest, BindingFailures) {
   LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);

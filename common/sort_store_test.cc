@@ -91,11 +91,115 @@ TEST(SortStoreTest, TakesWhatFitsAndGivesItBackInStableKeyOrder) {
   }
 }
 
+// Records that come as whole groups, each group already in key order, as
+// the reorganizers release them: the store orders the groups, not the
+// records, when that gives the order; groups that overlap or come back
+// later under the same key (and numbers that wrap) still come out in
+// stable key order.
+TEST(SortStoreTest, GroupsThatComeWholeComeBackInStableKeyOrder) {
+  struct Case {
+    const char* name;
+    std::size_t keyLength;  // after the 4-byte head: group, then number
+    std::size_t numberWidth;
+    int groups;
+    int repeatEvery;  // a group key met again after this many, 0 never
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"equal keys in each group", 8, 0, 400, 0, 64 << 20},
+      {"equal keys, groups met again", 8, 0, 400, 7, 64 << 20},
+      {"group and number", 13, 5, 400, 0, 64 << 20},
+      {"group and number, groups met again", 13, 5, 400, 5, 64 << 20},
+      {"group and a number that wraps", 11, 3, 40, 0, 64 << 20},
+      {"long key, group and number", 20, 12, 300, 9, 64 << 20},
+      {"every record a group of its own", 8, 0, 30000, 0, 64 << 20},
+      {"groups of a few records", 8, 0, 3000, 0, 64 << 20},
+      {"limit reached", 13, 5, 400, 0, 1 << 20},
+      {"limit reached, groups met again", 13, 5, 400, 3, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SortKey key(4, c.keyLength);
+    RecordStore store(key, c.limit);
+    std::mt19937 random(9);
+    std::vector<std::string> taken;
+    std::vector<std::string> names;
+    std::vector<long> starts;  // the number before each group's first
+    long number = 0;
+    long wrap = 1;
+    bool full = false;
+    for (std::size_t w = 0; w < c.numberWidth; ++w) wrap *= 10;
+    for (int g = 0; g < c.groups && !full; ++g) {
+      char name[16];
+      std::snprintf(name, sizeof name, "G%07u",
+                    static_cast<unsigned>(random() % 100000));
+      std::string group = name;
+      group.resize(c.keyLength - c.numberWidth, '.');
+      if (c.repeatEvery != 0 && g % c.repeatEvery == c.repeatEvery - 1) {
+        // Met again with numbers among its first ones: the two parts of
+        // the group overlap.
+        std::size_t again = random() % names.size();
+        group = names[again];
+        number = starts[again] + 1;
+      }
+      names.push_back(group);
+      starts.push_back(number);
+      const int size = c.groups > 10000  ? 1
+                       : c.groups > 1000 ? 1 + static_cast<int>(random() % 4)
+                                         : 1 + static_cast<int>(random() % 300);
+      for (int i = 0; i < size && !full; ++i) {
+        std::string r = "HEAD" + group;
+        if (c.numberWidth > 0) {
+          std::string digits = std::to_string(++number % wrap);
+          r += std::string(c.numberWidth - digits.size(), '0') + digits;
+        }
+        r += "line " + std::to_string(taken.size());
+        if (!store.add(r.data(), static_cast<std::uint16_t>(r.size()))) {
+          full = true;
+          break;
+        }
+        taken.push_back(r);
+        ASSERT_LE(store.bytesUsed(), c.limit);
+      }
+    }
+    EXPECT_EQ(full, c.limit < (64 << 20));
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](const std::string& a, const std::string& b) {
+                       return a.compare(4, c.keyLength, b, 4, c.keyLength) < 0;
+                     });
+    store.order();
+    char scratch[128];
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      ASSERT_EQ(store.read(i, scratch), taken[i]) << "record " << i;
+    }
+    // Read out of turn, as well: any record of the order by its place.
+    for (std::size_t i : {taken.size() - 1, std::size_t{0}, taken.size() / 2,
+                          taken.size() / 3}) {
+      ASSERT_EQ(store.read(i, scratch), taken[i]) << "record " << i;
+    }
+    // Dropped, the store takes new records and orders them afresh.
+    store.dropRecords();
+    EXPECT_EQ(store.size(), 0u);
+    const std::string records[] = {"HEAD" + names[1], "HEAD" + names[0]};
+    for (const std::string& r : records) {
+      std::string padded = r;
+      padded.resize(4 + c.keyLength, '0');
+      ASSERT_TRUE(store.add(padded.data(),
+                            static_cast<std::uint16_t>(padded.size())));
+    }
+    store.order();
+    EXPECT_EQ(store.size(), 2u);
+  }
+}
+
 // The machine gives less than the limit allows: the store stops where the
 // memory ends, with every record it took intact, and takes no more.
 TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
-  for (bool compact : {false, true}) {
-    SCOPED_TRACE(compact ? "compact" : "records");
+  // Records descending, and ascending in groups of 50 equal ones.
+  for (int shape = 0; shape < 3; ++shape) {
+    const bool compact = shape == 1;
+    const bool grouped = shape == 2;
+    SCOPED_TRACE(compact ? "compact" : grouped ? "grouped records" : "records");
     FaultPlatform platform;
     // Three mappings succeed; every later one, and every growth, fails.
     platform.failCall(Call::kMapMemory, ENOMEM, 3);
@@ -109,7 +213,8 @@ TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
     std::vector<std::string> taken;
     for (int i = 0; i < 200000; ++i) {
       char record[9];
-      std::snprintf(record, sizeof record, "%08d", 199999 - i);
+      std::snprintf(record, sizeof record, "%08d",
+                    grouped ? i / 50 : 199999 - i);
       if (!store->add(record, 8)) break;
       taken.emplace_back(record, 8);
     }
@@ -118,7 +223,7 @@ TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
     char record[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
     EXPECT_FALSE(store->add(record, 8));
     store->order();
-    std::sort(taken.begin(), taken.end());
+    std::stable_sort(taken.begin(), taken.end());
     char scratch[8];
     for (std::size_t i = 0; i < taken.size(); ++i) {
       ASSERT_EQ(store->read(i, scratch), taken[i]);

@@ -11,7 +11,8 @@ namespace zim::datareorg {
 void writeItems(SortFile& sort, LineFile& output) {
   std::uint16_t runLength = 0;
   while (!sort.returnRecord().isEnd()) {
-    std::string_view text = ItemEntry::text(sort.area());
+    // The record's length gives its text's, as its length digits do.
+    std::string_view text = sort.record().substr(ItemEntry::kTextOffset);
     std::string_view lineTag = text.substr(0, kTagLength);
     if (lineTag == tag::kSeeOne || lineTag == tag::kItemUse) {
       if (runLength == 2) continue;

@@ -43,6 +43,8 @@ class Collector {
 void loadStore(Run& run, LineFile& input, ProStore& store,
                InitialProTable& initialPros, Totals& totals) {
   Collector collector(run);
+  // The pass looks at a record's tag and name alone.
+  input.limitRecords(kTagLength + kNameLength);
   while (!input.readNext().isEnd()) {
     ++totals.recordsIn;
     ConfigRecord record(input.area());

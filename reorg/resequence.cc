@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "common/config_record.h"
-#include "common/decimal.h"
 #include "reorg/progress.h"
 
 namespace zim::reorg {
 
 template <Variant V>
 void startResequencing(SortFile& sort) {
-  sort.startSort(SortEntry<V>::kGroupOffset, SortEntry<V>::kGroupWidth);
+  sort.startSort(0, V::kKeyWidth);
 }
 
 namespace {
@@ -29,29 +28,36 @@ template <Variant V>
 void releaseRecords(Run& run, LineFile& input, ProStore& store,
                     SortFile& sort) {
   using Entry = SortEntry<V>;
+  typename Entry::Batch batch(sort.area(), Entry::kMaxLength);
   std::array<char, V::kKeyWidth> currentKey;
   std::memcpy(currentKey.data(), V::kHeaderKey.data(), currentKey.size());
   ProEntry entry;
-  std::uint32_t count = 0;
-  char recordNo[Entry::kRecordNoWidth];
+  const auto release = [&] {
+    if (batch.empty()) return;
+    sort.releaseRecord(batch.length());
+    batch.clear();
+  };
   while (!input.readNext().isEnd()) {
-    ++count;
     ConfigRecord record(input.area());
     if (record.hasTag(tag::kProHeader)) {
+      // The lines before the header are in the sort before the PRO is
+      // looked up, as they would be one by one.
+      release();
       const Name name(record.name());
       showNamedLine(run.console(), "\x1b[1A  RESEQUENCING PRO ", name, 22);
       store.readEntry(name, entry);
       V::putKey(entry, currentKey.data());
     } else if (startsTrailer(record)) {
+      release();
       std::memcpy(currentKey.data(), V::kTrailerKey.data(),
                   currentKey.size());
     }
-    putDigits(count, Entry::kRecordNoWidth, recordNo);
-    sort.releaseRecord(Entry::put(
-        sort.area(), {currentKey.data(), currentKey.size()},
-        {recordNo, sizeof recordNo},
-        Entry::textOf(input.area(), input.lastLength())));
+    const std::string_view line = input.record();
+    if (!batch.empty() && !batch.fits(line.size())) release();
+    if (batch.empty()) batch.start(currentKey.data());
+    batch.add(line);
   }
+  release();
   run.console().showLine("\x1b[1A  STARTING SORT PHASE                    ");
   input.closeFile();
   store.close();
@@ -65,10 +71,26 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
   Console& console = run.console();
   output.openFile(OpenMode::kOutput);
   console.showLine("\x1b[1A  FINISHING SORT PHASE                   ");
-  const char* area = sort.area();
   while (!sort.returnRecord().isEnd()) {
-    const std::string_view text = Entry::text(area);
-    if (Entry::group(area) == V::kOrphanKey) {
+    const std::string_view batch = sort.record();
+    typename Entry::Batch::Reader lines(batch.data(), batch.size());
+    std::string_view text;
+    if (batch.substr(0, V::kKeyWidth) != V::kOrphanKey) {
+      while (lines.next(text)) {
+        output.writeRecordPadded(text, Entry::kMaxText);
+        ++totals.recordsOut;
+      }
+      continue;
+    }
+    while (lines.next(text)) {
+      // The name of a header shorter than 16 characters is padded with
+      // blanks, as in the area it was read into.
+      char padded[16];
+      if (text.size() < sizeof padded) {
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, text.data(), text.size());
+        text = {padded, sizeof padded};
+      }
       const ConfigRecord record(text);
       if (record.hasTag(tag::kProHeader)) {
         ++totals.prosDeleted;
@@ -77,10 +99,7 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
         console.showLine("  ");
       }
       ++totals.recordsDeleted;
-      continue;
     }
-    output.writeRecordPadded(text, Entry::kMaxText);
-    ++totals.recordsOut;
   }
   output.closeFile();
   console.showLine("\x1b[1A  CONFIGURATION REORGANIZED               ");

@@ -1,11 +1,12 @@
 // The resequencing pass and the output side, one sort between them.
 //
 // releaseRecords reads the configuration a second time and releases every
-// record as a SortEntry under the CurrentKey in force: the HeaderKey before
-// the first PRO header, the key of the PRO at each header, the TrailerKey
-// from a "MORPRO? " record answered N or n. The sort orders the entries by
-// their sequenceKey alone and keeps the release order of equal keys, so
-// every group keeps its records in input order however long the input.
+// record under the CurrentKey in force: the HeaderKey before the first PRO
+// header, the key of the PRO at each header, the TrailerKey from a
+// "MORPRO? " record answered N or n. Consecutive records under one key go
+// to the sort together, as one LineBatch. The sort orders the batches by
+// their key alone and keeps the release order of equal keys, so every
+// group keeps its records in input order however long the input.
 // At the end of the input the store is closed and its file deleted.
 //
 // writeRecords creates DDOUT, writes the entries in key order, drops the
@@ -26,7 +27,7 @@
 
 namespace zim::reorg {
 
-// Starts `sort` on the SortEntry's sequenceKey.
+// Starts `sort` on the key of a SortEntry.
 template <Variant V>
 void startResequencing(SortFile& sort);
 

@@ -7,10 +7,10 @@
 //   NumberKey  (ZIMPREOR) the PRO's sequenceNo, 5 digits
 //
 // There is no default: a run that does not name its variant does not
-// compile. SortEntry<V> is the variant's GroupedLine: textLength (4
-// digits, the line's length less 16, at least 0), sequenceKey, recordNo
-// (5 digits, the record's ordinal modulo 100000) and the text, the line
-// padded with blanks to at least 16 characters.
+// compile. SortEntry<V> is what the variant's resequencing sort holds: a
+// LineBatch under the variant's key, declared as long as a single line
+// with its key, record number and length digits would be, so that the
+// sort's least budget is that of one such line.
 
 #ifndef REORG_VARIANT_H_
 #define REORG_VARIANT_H_
@@ -20,9 +20,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/grouped_line.h"
 #include "common/name.h"
 #include "common/suite.h"
+#include "reorg/line_batch.h"
 #include "reorg/pro_entry.h"
 
 namespace zim::reorg {
@@ -68,17 +68,14 @@ concept Variant = requires(const ProEntry& entry, char* key) {
      V::kOrphanKey.size() == V::kKeyWidth &&
      V::kTrailerKey.size() == V::kKeyWidth;
 
-// The text is at least 16 characters and at most a whole line.
 template <Variant V>
-struct SortEntry : GroupedLine<V::kKeyWidth, 5, 16> {
-  using Line = GroupedLine<V::kKeyWidth, 5, 16>;
+struct SortEntry {
+  using Batch = LineBatch<V::kKeyWidth>;
   static constexpr std::size_t kMaxText = suite::kReorganizerArea;
-  // The sort file's declared lengths; an entry returned shorter than the
-  // minimum is padded with blanks in the sort's area, which the output
-  // side never reads past textLength.
-  static constexpr std::size_t kMinLength =
-      Line::kTextOffset + Line::kMinText + 1;
-  static constexpr std::size_t kMaxLength = Line::kTextOffset + kMaxText;
+  static constexpr std::size_t kMinLength = Batch::kMinLength;
+  // 4 length digits, the key, 5 record-number digits and the longest line.
+  static constexpr std::size_t kMaxLength = 4 + V::kKeyWidth + 5 + kMaxText;
+  static_assert(Batch::kMinLength + kMaxText <= kMaxLength);
 };
 
 }  // namespace zim::reorg
