@@ -7,6 +7,10 @@
 
 #include "common/byte_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zim {
 
 namespace {
@@ -44,7 +48,7 @@ void LineDecoder::setRules(std::size_t maxLength, bool expandTabs) {
 
 void LineDecoder::dropRecord() {
   // The dropped record's bytes, and what its word stores left past them.
-  const std::size_t dirt = std::min(length_ + 8, areaSize_);
+  const std::size_t dirt = std::min(length_ + kStoreSlack, areaSize_);
   if (dirt > dirty_) dirty_ = dirt;
   afterCr_ = false;
 }
@@ -72,7 +76,30 @@ LineDecoder::Step LineDecoder::take(std::string_view bytes) {
     const char* const wordsEnd =
         static_cast<std::size_t>(e - p) < room ? e : p + room;
     char* out = area + n;
-    while (wordsEnd - p >= 8) {
+    bool stopped = false;  // at a control character
+#if defined(__SSE2__)
+    // 16 bytes at a time: a byte below 0x20 is one below 0xA0 once its
+    // high bit is flipped, compared as signed bytes.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i firstOrdinary = _mm_set1_epi8(static_cast<char>(0xA0));
+    while (wordsEnd - p >= 16) {
+      const __m128i bytes16 =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes16);
+      const int controls = _mm_movemask_epi8(
+          _mm_cmplt_epi8(_mm_xor_si128(bytes16, flip), firstOrdinary));
+      if (controls != 0) {
+        const int ordinary = std::countr_zero(static_cast<unsigned>(controls));
+        p += ordinary;
+        out += ordinary;
+        stopped = true;
+        break;
+      }
+      p += 16;
+      out += 16;
+    }
+#endif
+    while (!stopped && wordsEnd - p >= 8) {
       const std::uint64_t word = loadLittleEndian(p);
       storeLittleEndian(word, out);
       const std::uint64_t controls = controlBytes(word);
@@ -89,12 +116,31 @@ LineDecoder::Step LineDecoder::take(std::string_view bytes) {
     if (n == limit) {
       // The record is full: the rest of the line is skipped up to the CR
       // or Ctrl-Z that ends it (the bytes between change nothing).
+#if defined(__SSE2__)
+      const __m128i crs = _mm_set1_epi8('\r');
+      const __m128i ctrlZs = _mm_set1_epi8(kCtrlZ);
+      int ends = 0;
+      while (e - p >= 16) {
+        const __m128i bytes16 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes16, crs),
+                                              _mm_cmpeq_epi8(bytes16, ctrlZs)));
+        if (ends != 0) break;
+        p += 16;
+      }
+      if (ends != 0) {
+        p += std::countr_zero(static_cast<unsigned>(ends));
+      } else {
+        while (p != e && *p != '\r' && *p != kCtrlZ) ++p;
+      }
+#else
       const char* const cr =
           static_cast<const char*>(std::memchr(p, '\r', e - p));
       const char* const stop = cr != nullptr ? cr : e;
       const char* const ctrlZ =
           static_cast<const char*>(std::memchr(p, kCtrlZ, stop - p));
       p = ctrlZ != nullptr ? ctrlZ : stop;
+#endif
     }
     if (p == e) break;
     // One byte: a control character, or one of the last bytes given.

@@ -12,7 +12,8 @@
 //
 // The area is kept blank past the record: only the part that the last
 // record dirtied is cleared, so a short line costs only its own length.
-// Runs of ordinary bytes are taken 8 at a time.
+// Runs of ordinary bytes are taken 16 at a time (8 on a machine without
+// 16-byte vectors).
 
 #ifndef COMMON_LINE_DECODER_H_
 #define COMMON_LINE_DECODER_H_
@@ -63,9 +64,16 @@ class LineDecoder {
     const std::size_t n = length_;
     // Blanks after the record: over what the word stores of take() may
     // have left past it, and over what the last record dirtied.
-    std::size_t target = dirty_ > n + 8 ? dirty_ : n + 8;
-    if (target > areaSize_) target = areaSize_;
-    std::memset(area_ + n, ' ', target - n);
+    if (dirty_ <= n + kStoreSlack && n + kStoreSlack <= areaSize_) {
+      // The common case, one store of blanks.
+      static constexpr char kBlanks[kStoreSlack + 1] = "                ";
+      std::memcpy(area_ + n, kBlanks, kStoreSlack);
+    } else {
+      std::size_t target =
+          dirty_ > n + kStoreSlack ? dirty_ : n + kStoreSlack;
+      if (target > areaSize_) target = areaSize_;
+      std::memset(area_ + n, ' ', target - n);
+    }
     dirty_ = n;
     recordLength_ = n;
     underWay_ = false;
@@ -78,6 +86,9 @@ class LineDecoder {
   std::string_view record() const { return {area_, recordLength_}; }
 
  private:
+  // Bytes past a record that take() may have stored into.
+  static constexpr std::size_t kStoreSlack = 16;
+
   void dropRecord();
 
   char* area_;

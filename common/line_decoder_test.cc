@@ -64,6 +64,12 @@ TEST(LineDecoderTest, GivesTheSameRecordsHoweverTheBytesAreCut) {
       "\x1B[1A\x01\f\x7F\x80\xFF\r\nAB\x1A" "CD\r\n",
       "ONE\r\n\x1A" "TWO\r\n",
       "LAST WITHOUT CR",
+      // Long runs of bytes with the high bit set are ordinary bytes; a
+      // control character at any place of a run of 16 stops it.
+      std::string(20, '\x80') + std::string(20, '\xFF') + "\x1F\t" +
+          std::string(17, '\xA0') + "\x7F" + longLine + "\r\n" +
+          std::string(15, 'Q') + "\x1A",
+      longLine + "\r" + longLine.substr(0, 33) + "\n" + longLine + "\x1A",
   };
   const Rules rules[] = {
       {16, 16, true}, {16, 16, false}, {8, 8, true}, {9, 9, true},
