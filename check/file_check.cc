@@ -162,9 +162,13 @@ FileOutcome checkFile(Platform& platform, Output& output,
     }
   }
 
+  // The usage is had first, so that the worker's memory is given back
+  // before the reorganizer's stores are made; its diagnostics follow the
+  // PRO checks'.
+  const ItemUsage& usage = items.finish();
   ProChecks pros(platform, proPart);
   pros.run(collected);
-  items.finish().report(collected);
+  usage.report(collected);
   collected.passTo(writer);
   if (graph) writeProGraph(output, display, proPart, pros);
 

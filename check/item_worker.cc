@@ -114,6 +114,11 @@ const ItemUsage& ItemWorker::finish() {
   for (std::thread& t : threads_) {
     if (t.joinable()) t.join();
   }
+  // The batches and the threads' tables are done with.
+  spare_.clear();
+  spare_.shrink_to_fit();
+  parts_.clear();
+  filling_ = Batch{};
   return usage_;
 }
 

@@ -15,9 +15,9 @@
 //
 // The threads start with the first full batch; without one (a small file,
 // or no thread to be had) the reading thread works each batch out as it
-// is handed over. finish() waits for the last batch and gives the usage; a worker that
-// goes before finish() (a run that ends early) stops its threads and
-// waits for them.
+// is handed over. finish() waits for the last batch, lets the batches go
+// and gives the usage; a worker that goes before finish() (a run that
+// ends early) stops its threads and waits for them.
 
 #ifndef CHECK_ITEM_WORKER_H_
 #define CHECK_ITEM_WORKER_H_
@@ -41,7 +41,7 @@ class ItemWorker {
   // Bytes of a batch before it is handed over, and batches waiting at
   // most, so that the copies never hold much of the file.
   static constexpr std::size_t kBatchBytes = 256 * 1024;
-  static constexpr std::size_t kMaxWaiting = 8;
+  static constexpr std::size_t kMaxWaiting = 3;
 
   // A batch is handed over at `batchBytes` of copies.
   explicit ItemWorker(unsigned threads, std::size_t batchBytes = kBatchBytes);

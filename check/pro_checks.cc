@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <utility>
 
@@ -428,29 +426,16 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
     }
   }
 
-  // The two runs are worked out at once, each on a store of its own; the
-  // runs are made here, since making one sets up the process.
-  Reorganization byName(platform_);
-  Reorganization byWalk(platform_);
+  // One store at a time: each run's is gone before the next is made.
   std::vector<VariantFinding> foundByName;
   std::vector<VariantFinding> foundByWalk;
-  std::thread other;
-  // A thread pays only for a large PRO part.
-  constexpr std::size_t kGroupsForThread = 1000;
-  try {
-    if (groups.size() >= kGroupsForThread) {
-      other = std::thread([&] {
-        foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
-      });
-    }
-  } catch (const std::system_error&) {
-    // No thread to be had: one run after the other.
+  {
+    Reorganization second(platform_);
+    foundByName = secondRun(kByName, groupsOf, initialsOf, second);
   }
-  foundByName = secondRun(kByName, groupsOf, initialsOf, byName);
-  if (other.joinable()) {
-    other.join();
-  } else {
-    foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
+  {
+    Reorganization second(platform_);
+    foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, second);
   }
 
   std::map<std::pair<std::uint32_t, std::string>, SecondRunFinding> findings;

@@ -67,8 +67,7 @@ class ProChecks {
     Variant variant;
   };
   using GroupsOf = std::map<Name, std::vector<std::size_t>>;
-  // The second run after `variant`, on `second`, which is new; it only
-  // reads what the first run left, so the two may run at once.
+  // The second run after `variant`, on `second`, which is new.
   std::vector<VariantFinding> secondRun(
       Variant variant, const GroupsOf& groupsOf,
       const std::vector<std::vector<std::size_t>>& initialsOf,

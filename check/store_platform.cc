@@ -93,9 +93,16 @@ long StorePlatform::pwrite(int fd, const char* buffer, std::size_t count,
   MemoryFile& file = *open->file;
   const auto from = static_cast<std::size_t>(offset);
   const std::size_t end = from + count;
-  // A new piece is zeroed, so the bytes of a hole read as NULs.
   while (file.pieces.size() * kPieceSize < end) {
-    file.pieces.emplace_back(new char[kPieceSize]());
+    file.pieces.emplace_back(new char[kPieceSize]);
+  }
+  // The bytes of a hole read as NULs; a piece holds nothing else past the
+  // file's size.
+  for (std::size_t at = file.size; at < from;) {
+    const std::size_t within = at % kPieceSize;
+    const std::size_t part = std::min(from - at, kPieceSize - within);
+    std::memset(file.pieces[at / kPieceSize].get() + within, 0, part);
+    at += part;
   }
   for (std::size_t done = 0; done < count;) {
     const std::size_t at = from + done;

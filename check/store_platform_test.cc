@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/run.h"
 #include "common/testing/scratch_dir.h"
 #include "reorg/pro_store.h"
@@ -78,6 +80,38 @@ TEST_F(StorePlatformTest, MemoryFilesOpenLikeFiles) {
   EXPECT_EQ(platform.unlink("W"), -ENOENT);
   // Console lines of the phases are dropped, whole.
   EXPECT_EQ(platform.write(kStdout, "line\r\n", 6), 6);
+}
+
+// A file of several megabytes, written in pieces that cross the places
+// where the platform's own pieces meet, over a hole and over itself, reads
+// back as a string written the same way does.
+TEST_F(StorePlatformTest, LargeFilesReadBackAsWritten) {
+  PosixPlatform real;
+  StorePlatform platform(real);
+  const int fd = platform.open("L", OpenIntent::kReadWriteCreateExclusive);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  auto put = [&](std::size_t offset, std::size_t count, char fill) {
+    const std::string bytes(count, fill);
+    ASSERT_EQ(platform.pwrite(fd, bytes.data(), count,
+                              static_cast<std::int64_t>(offset)),
+              static_cast<long>(count));
+    if (expected.size() < offset + count) expected.resize(offset + count, '\0');
+    expected.replace(offset, count, bytes);
+  };
+  put(0, 1000, 'a');
+  put((3u << 20) - 7, 20, 'b');  // after a hole of three pieces
+  put(500, (2u << 20) + 11, 'c');  // over the hole, across two meetings
+  put((3u << 20) + 40, 5, 'd');    // a hole within the last piece
+  FileInfo info;
+  ASSERT_EQ(platform.fstat(fd, &info), 0);
+  EXPECT_EQ(info.size, static_cast<std::int64_t>(expected.size()));
+  std::string read(expected.size() + 10, 'x');
+  EXPECT_EQ(platform.pread(fd, read.data(), read.size(), 0),
+            static_cast<long>(expected.size()));
+  read.resize(expected.size());
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(platform.close(fd), 0);
 }
 
 }  // namespace
