@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check/input_watch.h"
-#include "check/item_usage.h"
+#include "check/item_worker.h"
 #include "check/pro_checks.h"
 #include "check/pro_graph.h"
 #include "check/pro_part.h"
@@ -23,6 +23,10 @@ namespace {
 // The checker reads lines whole up to this many characters, so that it can
 // tell how long a line is that the programs cut.
 constexpr std::size_t kArea = 65535;
+
+// The threads that work out the data-item usage while the file is read:
+// the reference step costs about twice the read.
+constexpr unsigned kItemThreads = 3;
 
 // Diagnostics kept until the end of the file, then ordered by line.
 class Collected : public DiagnosticSink {
@@ -111,7 +115,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
 
   RecordChecks records(kArea);
   ProPart proPart;
-  ItemUsage items;
+  ItemWorker items(kItemThreads);
   datareorg::ItemGrouping grouping;
   std::uint32_t line = 0;
   while (!input.readNext().isEnd()) {
@@ -160,7 +164,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
 
   ProChecks pros(platform, proPart);
   pros.run(collected);
-  items.report(collected);
+  items.finish().report(collected);
   collected.passTo(writer);
   if (graph) writeProGraph(output, display, proPart, pros);
 

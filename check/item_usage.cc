@@ -9,12 +9,6 @@
 
 namespace zim::check {
 
-void ItemUsage::take(std::string_view area, std::string_view record,
-                     std::uint32_t line) {
-  line_ = line;
-  collector_.take(area, record);
-}
-
 namespace {
 
 std::uint64_t wordOf(const Name& name) {
@@ -53,20 +47,34 @@ void ItemUsage::grow() {
   slots_ = std::move(slots);
 }
 
-void ItemUsage::release(char section, const Name& dataItem, const Name&,
-                        std::string_view num) {
+void ItemUsage::release(const Name& dataItem, std::string_view num,
+                        char section, std::uint32_t line) {
   if (num == dataxref::kSpecialMark) return;
   if (num != dataxref::kBlankNum) {
     // A definition gives one record per section; the last one, PRONAME's,
     // is enough.
     if (section != dataxref::kPronameSection) return;
     Item& it = item(dataItem);
-    if (it.definedAt == 0) it.definedAt = line_;
+    if (it.definedAt == 0) it.definedAt = line;
     return;
   }
   Item& it = item(dataItem);
-  if (it.firstUse == 0) it.firstUse = line_;
+  if (it.firstUse == 0) it.firstUse = line;
   ++it.uses;
+}
+
+void ItemUsage::add(const ItemUsage& later) {
+  for (const Item& next : later.items_) {
+    Item& it = item(next.name);
+    if (it.definedAt == 0) it.definedAt = next.definedAt;
+    if (it.firstUse == 0) it.firstUse = next.firstUse;
+    it.uses += next.uses;
+  }
+}
+
+void ItemUsage::clear() {
+  items_.clear();
+  std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -42,8 +44,9 @@ std::string plural(std::uint32_t count, std::string_view one,
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The two orders in which the reorganizers write the PRO groups.
-enum Variant { kByName = 1, kByWalk = 2 };
+using Variant = ProChecks::Variant;
+constexpr Variant kByName = ProChecks::kByName;
+constexpr Variant kByWalk = ProChecks::kByWalk;
 
 // A message of the second run for the programs `variants`: "{P}" stands
 // for their names, "{s}" for the verb's ending and "{their}" for the
@@ -266,6 +269,144 @@ struct SecondRunFinding {
 
 }  // namespace
 
+std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
+    Variant variant, const GroupsOf& groupsOf,
+    const std::vector<std::vector<std::size_t>>& initialsOf,
+    Reorganization& second) const {
+  const auto& groups = part_.groups();
+  std::vector<VariantFinding> out;
+  auto found = [&](std::uint32_t line, std::string text,
+                   std::vector<Name> names, Variant v) {
+    out.push_back({line, std::move(text), std::move(names), v});
+  };
+  // The kept PROs in the variant's order, each with its sequence number.
+  std::vector<std::pair<std::uint32_t, Name>> numbered;
+  for (const auto& [name, list] : groupsOf) {
+    const std::uint32_t number = sequenceNo(name);
+    if (number == 0) continue;
+    if (variant == kByName && name == kOrphanKeyName) continue;
+    numbered.emplace_back(number, name);
+  }
+  if (variant == kByWalk) {
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) {
+                       return a.first < b.first;
+                     });
+  }
+  std::vector<Name> kept;
+  kept.reserve(numbered.size());
+  for (const auto& [number, name] : numbered) kept.push_back(name);
+
+  // A second run without an initial PRO looks no name up and numbers
+  // nothing: it meets no READ ERROR, and its load need not be made.
+  std::size_t initialCount = 0;
+  for (const InitialRecord& initial : part_.initials()) {
+    if (initial.place != Place::kGroup) ++initialCount;
+  }
+  for (const Name& name : kept) {
+    for (std::size_t g : groupsOf.at(name)) initialCount += initialsOf[g].size();
+  }
+  if (initialCount == 0) return out;
+
+  // Initial PROs in the order of the reorganized file, with the record
+  // each comes from.
+  std::vector<std::size_t> initialOrder;
+  for (std::size_t i = 0; i < part_.initials().size(); ++i) {
+    if (part_.initials()[i].place == Place::kLeading)
+      initialOrder.push_back(i);
+  }
+  // Destinations that a stored entry of the second run holds, with the
+  // PRO they count for there.
+  std::vector<std::pair<const Destination*, Name>> looked;
+  bool lastStored = false;
+  Name last{};
+  for (const Name& name : kept) {
+    for (std::size_t g : groupsOf.at(name)) {
+      const ProGroup& group = groups[g];
+      second.startPro(name);
+      lastStored = group.first;
+      last = name;
+      for (const Destination& d : group.destinations) {
+        if (d.inTrailer) continue;
+        second.addDestination(d.name);
+        if (group.first && d.name != name) looked.emplace_back(&d, name);
+      }
+      for (std::size_t i : initialsOf[g]) initialOrder.push_back(i);
+    }
+  }
+  auto trailerDestination = [&](const Destination& d) {
+    second.addDestination(d.name);
+    if (lastStored && d.name != last) looked.emplace_back(&d, last);
+  };
+  for (const Destination& d : part_.leadingDestinations()) {
+    trailerDestination(d);
+  }
+  for (const ProGroup& group : groups) {
+    for (const Destination& d : group.destinations) {
+      if (d.inTrailer) trailerDestination(d);
+    }
+  }
+  for (std::size_t i = 0; i < part_.initials().size(); ++i) {
+    if (part_.initials()[i].place == Place::kTrailer)
+      initialOrder.push_back(i);
+  }
+  for (std::size_t i : initialOrder) {
+    second.addInitial(part_.initials()[i].name);
+  }
+  second.endLoad();
+  if (!second.hasInitials()) return out;
+
+  bool lookupFailed = false;
+  const std::string consequence =
+      " as an orphan and keep{s} this record: a second reorganization of "
+      "{their} output by the same program " +
+      std::string(kReadErrorEnds);
+  for (std::size_t i : initialOrder) {
+    const InitialRecord& initial = part_.initials()[i];
+    if (second.isPro(initial.name)) continue;
+    lookupFailed = true;
+    found(initial.line,
+          "initial PRO " + quoted(initial.name) +
+              " names a PRO that {P} "
+              "delete{s}" +
+              consequence,
+          {initial.name}, variant);
+  }
+  for (const auto& [d, owner] : looked) {
+    if (second.isPro(d->name)) continue;
+    lookupFailed = true;
+    found(d->line,
+          "destination " + quoted(d->name) +
+              (d->inTrailer ? " in a trailer, read for PRO " + quoted(owner) +
+                                  " by a second run,"
+                            : "") +
+              " names a PRO that {P} delete{s}" + consequence,
+          {d->name, owner}, variant);
+  }
+  if (lookupFailed) return out;
+  reorg::WalkEnd end = second.walk();
+  if (end.done()) return out;
+  const Name pro = end.pro;
+  std::uint32_t line = lineOfPro(pro);
+  for (std::size_t i : initialOrder) {
+    if (part_.initials()[i].name == pro) {
+      line = part_.initials()[i].line;
+      break;
+    }
+  }
+  found(line,
+        "in the order that {P} write{s}, the numbering walk of a second "
+        "reorganization reaches PRO " +
+            quoted(pro) +
+            (end.errorText == reorg::kSequenceOverflow
+                 ? " with no sequence number left: it ends with \"FATAL "
+                   "ERROR SEQUENCE NO OVERFLOW\" (exit code 64)"
+                 : " and cannot climb back from it: it " +
+                       std::string(kReadErrorEnds)),
+        {pro}, variant);
+  return out;
+}
+
 // The reorganized file, read by a second run: first the records before
 // the first PRO header, then the groups of the PROs that keep a number, in
 // the variant's order (groups of one name together, in input order), then
@@ -275,7 +416,7 @@ struct SecondRunFinding {
 // PROs in that order.
 void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   const auto& groups = part_.groups();
-  std::map<Name, std::vector<std::size_t>> groupsOf;
+  GroupsOf groupsOf;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     groupsOf[groups[g].name].push_back(g);
   }
@@ -287,126 +428,39 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
     }
   }
 
+  // The two runs are worked out at once, each on a store of its own; the
+  // runs are made here, since making one sets up the process.
+  Reorganization byName(platform_);
+  Reorganization byWalk(platform_);
+  std::vector<VariantFinding> foundByName;
+  std::vector<VariantFinding> foundByWalk;
+  std::thread other;
+  // A thread pays only for a large PRO part.
+  constexpr std::size_t kGroupsForThread = 1000;
+  try {
+    if (groups.size() >= kGroupsForThread) {
+      other = std::thread([&] {
+        foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
+      });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: one run after the other.
+  }
+  foundByName = secondRun(kByName, groupsOf, initialsOf, byName);
+  if (other.joinable()) {
+    other.join();
+  } else {
+    foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, byWalk);
+  }
+
   std::map<std::pair<std::uint32_t, std::string>, SecondRunFinding> findings;
-  auto found = [&](std::uint32_t line, std::string text,
-                   std::vector<Name> names, Variant variant) {
-    SecondRunFinding& f = findings[{line, text}];
-    f.text = std::move(text);
-    f.names = std::move(names);
-    f.variants |= variant;
-  };
-
-  for (Variant variant : {kByName, kByWalk}) {
-    std::vector<Name> kept;
-    for (const auto& [name, list] : groupsOf) {
-      if (sequenceNo(name) == 0) continue;
-      if (variant == kByName && name == kOrphanKeyName) continue;
-      kept.push_back(name);
+  for (auto* list : {&foundByName, &foundByWalk}) {
+    for (VariantFinding& v : *list) {
+      SecondRunFinding& f = findings[{v.line, v.text}];
+      f.text = std::move(v.text);
+      f.names = std::move(v.names);
+      f.variants |= v.variant;
     }
-    if (variant == kByWalk) {
-      std::stable_sort(kept.begin(), kept.end(),
-                       [&](const Name& a, const Name& b) {
-                         return sequenceNo(a) < sequenceNo(b);
-                       });
-    }
-
-    Reorganization second(platform_);
-    // Initial PROs in the order of the reorganized file, with the record
-    // each comes from.
-    std::vector<std::size_t> initialOrder;
-    for (std::size_t i = 0; i < part_.initials().size(); ++i) {
-      if (part_.initials()[i].place == Place::kLeading)
-        initialOrder.push_back(i);
-    }
-    // Destinations that a stored entry of the second run holds, with the
-    // PRO they count for there.
-    std::vector<std::pair<const Destination*, Name>> looked;
-    bool lastStored = false;
-    Name last{};
-    for (const Name& name : kept) {
-      for (std::size_t g : groupsOf[name]) {
-        const ProGroup& group = groups[g];
-        second.startPro(name);
-        lastStored = group.first;
-        last = name;
-        for (const Destination& d : group.destinations) {
-          if (d.inTrailer) continue;
-          second.addDestination(d.name);
-          if (group.first && d.name != name) looked.emplace_back(&d, name);
-        }
-        for (std::size_t i : initialsOf[g]) initialOrder.push_back(i);
-      }
-    }
-    auto trailerDestination = [&](const Destination& d) {
-      second.addDestination(d.name);
-      if (lastStored && d.name != last) looked.emplace_back(&d, last);
-    };
-    for (const Destination& d : part_.leadingDestinations()) {
-      trailerDestination(d);
-    }
-    for (const ProGroup& group : groups) {
-      for (const Destination& d : group.destinations) {
-        if (d.inTrailer) trailerDestination(d);
-      }
-    }
-    for (std::size_t i = 0; i < part_.initials().size(); ++i) {
-      if (part_.initials()[i].place == Place::kTrailer)
-        initialOrder.push_back(i);
-    }
-    for (std::size_t i : initialOrder) {
-      second.addInitial(part_.initials()[i].name);
-    }
-    second.endLoad();
-    if (!second.hasInitials()) continue;
-
-    bool lookupFailed = false;
-    const std::string consequence =
-        " as an orphan and keep{s} this record: a second reorganization of "
-        "{their} output by the same program " +
-        std::string(kReadErrorEnds);
-    for (std::size_t i : initialOrder) {
-      const InitialRecord& initial = part_.initials()[i];
-      if (second.isPro(initial.name)) continue;
-      lookupFailed = true;
-      found(initial.line,
-            "initial PRO " + quoted(initial.name) +
-                " names a PRO that {P} "
-                "delete{s}" +
-                consequence,
-            {initial.name}, variant);
-    }
-    for (const auto& [d, owner] : looked) {
-      if (second.isPro(d->name)) continue;
-      lookupFailed = true;
-      found(d->line,
-            "destination " + quoted(d->name) +
-                (d->inTrailer ? " in a trailer, read for PRO " + quoted(owner) +
-                                    " by a second run,"
-                              : "") +
-                " names a PRO that {P} delete{s}" + consequence,
-            {d->name, owner}, variant);
-    }
-    if (lookupFailed) continue;
-    reorg::WalkEnd end = second.walk();
-    if (end.done()) continue;
-    const Name pro = end.pro;
-    std::uint32_t line = lineOfPro(pro);
-    for (std::size_t i : initialOrder) {
-      if (part_.initials()[i].name == pro) {
-        line = part_.initials()[i].line;
-        break;
-      }
-    }
-    found(line,
-          "in the order that {P} write{s}, the numbering walk of a second "
-          "reorganization reaches PRO " +
-              quoted(pro) +
-              (end.errorText == reorg::kSequenceOverflow
-                   ? " with no sequence number left: it ends with \"FATAL "
-                     "ERROR SEQUENCE NO OVERFLOW\" (exit code 64)"
-                   : " and cannot climb back from it: it " +
-                         std::string(kReadErrorEnds)),
-          {pro}, variant);
   }
 
   for (auto& [key, f] : findings) {

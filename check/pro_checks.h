@@ -19,6 +19,8 @@
 #define CHECK_PRO_CHECKS_H_
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -29,8 +31,13 @@
 
 namespace zim::check {
 
+class Reorganization;
+
 class ProChecks {
  public:
+  // The two orders in which the reorganizers write the PRO groups.
+  enum Variant : unsigned { kByName = 1, kByWalk = 2 };
+
   ProChecks(Platform& platform, const ProPart& part)
       : platform_(platform), part_(part) {}
 
@@ -51,6 +58,21 @@ class ProChecks {
                      const Name& pro);
   void reportOrphans(DiagnosticSink& sink);
   void checkSecondRun(DiagnosticSink& sink);
+  // A record that makes a second reorganization end early after the
+  // first wrote the groups in `variant`'s order.
+  struct VariantFinding {
+    std::uint32_t line;
+    std::string text;  // for the names of the programs
+    std::vector<Name> names;
+    Variant variant;
+  };
+  using GroupsOf = std::map<Name, std::vector<std::size_t>>;
+  // The second run after `variant`, on `second`, which is new; it only
+  // reads what the first run left, so the two may run at once.
+  std::vector<VariantFinding> secondRun(
+      Variant variant, const GroupsOf& groupsOf,
+      const std::vector<std::vector<std::size_t>>& initialsOf,
+      Reorganization& second) const;
   std::uint32_t lineOfPro(const Name& name) const;
 
   Platform& platform_;

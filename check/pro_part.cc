@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "check/pro_part.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "common/byte_words.h"
+
 namespace zim::check {
 
 namespace {
@@ -12,10 +18,33 @@ bool startsTrailer(const ConfigRecord& record) {
   return answer == 'N' || answer == 'n';
 }
 
+// A tag's eight characters as one word, the first in the lowest bits.
+constexpr std::uint64_t tagWord(std::string_view tag) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < kTagLength; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * i);
+  }
+  return word;
+}
+
+// The tags of the records that take() keeps; every other record only
+// counts in its group.
+constexpr std::array<std::uint64_t, 6> kKept = {
+    tagWord(tag::kProHeader),  tagWord(tag::kMorePros),
+    tagWord(tag::kDestination), tagWord(tag::kFurtherDestination),
+    tagWord(tag::kInitialPro), tagWord(tag::kPrimaryPro)};
+
 }  // namespace
 
 void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
   const auto current = static_cast<std::int32_t>(groups_.size()) - 1;
+  const std::string_view tag = record.tag();
+  if (tag.size() == kTagLength &&
+      std::find(kKept.begin(), kKept.end(), loadLittleEndian(tag.data())) ==
+          kKept.end()) {
+    if (current >= 0 && !inTrailer_) ++groups_.back().records;
+    return;
+  }
   if (record.hasTag(tag::kProHeader)) {
     inTrailer_ = false;
     ProGroup group;

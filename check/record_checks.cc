@@ -80,7 +80,8 @@ void RecordChecks::take(std::string_view record, std::string_view area,
 RecordChecks::TagKind RecordChecks::kindOf(std::string_view tag) {
   std::uint64_t word;
   std::memcpy(&word, tag.data(), sizeof word);
-  if (haveLast_ && word == lastTag_) return lastKind_;
+  Recent& recent = recent_[mixName(word) % recent_.size()];
+  if (recent.used && recent.word == word) return recent.kind;
   auto [at, added] = tagKinds_.try_emplace(word, TagKind::kFinding);
   if (added) {
     if (std::find(tag::kAll.begin(), tag::kAll.end(), tag) != tag::kAll.end()) {
@@ -89,9 +90,7 @@ RecordChecks::TagKind RecordChecks::kindOf(std::string_view tag) {
       at->second = TagKind::kOwn;  // a tag of the application's own
     }
   }
-  haveLast_ = true;
-  lastTag_ = word;
-  lastKind_ = at->second;
+  recent = {word, at->second, true};
   return at->second;
 }
 

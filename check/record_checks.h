@@ -19,12 +19,14 @@
 #ifndef CHECK_RECORD_CHECKS_H_
 #define CHECK_RECORD_CHECKS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
 #include "check/diagnostic.h"
+#include "check/name.h"
 
 namespace zim::check {
 
@@ -52,9 +54,14 @@ class RecordChecks {
   enum class TagKind { kKnown, kOwn, kFinding };
   TagKind kindOf(std::string_view tag);
   std::unordered_map<std::uint64_t, TagKind> tagKinds_;
-  std::uint64_t lastTag_ = 0;
-  TagKind lastKind_ = TagKind::kFinding;
-  bool haveLast_ = false;
+  // The tags looked up last, one per place of a small table, so that the
+  // few tags of a file seldom reach the map.
+  struct Recent {
+    std::uint64_t word = 0;
+    TagKind kind = TagKind::kFinding;
+    bool used = false;
+  };
+  std::array<Recent, 64> recent_{};
 };
 
 // The tag of the suite that `tag` misses by one character or by letter

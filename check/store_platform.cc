@@ -35,7 +35,7 @@ void StorePlatform::describe(const MemoryFile& file, FileInfo* info) {
   info->isRegular = true;
   info->device = 0;
   info->inode = file.inode;
-  info->size = static_cast<std::int64_t>(file.bytes.size());
+  info->size = static_cast<std::int64_t>(file.size);
   info->modified = file.writes;
   info->changed = file.writes;
 }
@@ -66,12 +66,19 @@ long StorePlatform::pread(int fd, char* buffer, std::size_t count,
   }
   OpenFile* open = find(fd);
   if (open == nullptr) return -EBADF;
-  const std::string& bytes = open->file->bytes;
   if (offset < 0) return -EINVAL;
+  const MemoryFile& file = *open->file;
   const auto from = static_cast<std::size_t>(offset);
-  if (from >= bytes.size()) return 0;
-  const std::size_t n = std::min(count, bytes.size() - from);
-  std::memcpy(buffer, bytes.data() + from, n);
+  if (from >= file.size) return 0;
+  const std::size_t n = std::min(count, file.size - from);
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t at = from + done;
+    const std::size_t within = at % kPieceSize;
+    const std::size_t part = std::min(n - done, kPieceSize - within);
+    std::memcpy(buffer + done, file.pieces[at / kPieceSize].get() + within,
+                part);
+    done += part;
+  }
   return static_cast<long>(n);
 }
 
@@ -83,15 +90,23 @@ long StorePlatform::pwrite(int fd, const char* buffer, std::size_t count,
   OpenFile* open = find(fd);
   if (open == nullptr) return -EBADF;
   if (offset < 0) return -EINVAL;
-  std::string& bytes = open->file->bytes;
+  MemoryFile& file = *open->file;
   const auto from = static_cast<std::size_t>(offset);
-  if (from == bytes.size()) {
-    bytes.append(buffer, count);
-  } else {
-    if (bytes.size() < from + count) bytes.resize(from + count, '\0');
-    std::memcpy(bytes.data() + from, buffer, count);
+  const std::size_t end = from + count;
+  // A new piece is zeroed, so the bytes of a hole read as NULs.
+  while (file.pieces.size() * kPieceSize < end) {
+    file.pieces.emplace_back(new char[kPieceSize]());
   }
-  ++open->file->writes;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t at = from + done;
+    const std::size_t within = at % kPieceSize;
+    const std::size_t part = std::min(count - done, kPieceSize - within);
+    std::memcpy(file.pieces[at / kPieceSize].get() + within, buffer + done,
+                part);
+    done += part;
+  }
+  file.size = std::max(file.size, end);
+  ++file.writes;
   return static_cast<long>(count);
 }
 

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "check/forwarding_platform.h"
 
@@ -39,8 +41,13 @@ class StorePlatform : public ForwardingPlatform {
   void removeOnInterrupt(std::string_view) override {}
 
  private:
+  // The bytes of a memory file lie in pieces of a fixed size, so that a
+  // file that grows by large writes (a store written back at its close)
+  // is never copied to a larger place.
+  static constexpr std::size_t kPieceSize = 1 << 20;
   struct MemoryFile {
-    std::string bytes;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    std::size_t size = 0;
     std::uint64_t inode = 0;
     std::int64_t writes = 0;  // stands for the times of the last change
   };

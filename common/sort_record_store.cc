@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kFirstEntries = 1024;
 constexpr std::size_t kFirstArena = std::size_t{64} << 10;
+constexpr std::size_t kFirstSegments = 16;
+// So many segments are kept whatever the number of records.
+constexpr std::size_t kFewSegments = 256;
 // Tables grow in whole pages, so that a mapped table holds no more than
 // it asked for.
 constexpr std::size_t kPage = 4096;
@@ -20,31 +23,105 @@ constexpr std::size_t kEntriesPerPage = kPage / sizeof(RecordStore::Entry);
 constexpr std::size_t kPrefetchDistance = 8;
 // Arena offsets take 48 bits of an entry.
 constexpr std::size_t kMaxArena = std::size_t{1} << 47;
-// The segments are ordered instead of the entries when there is at most
-// one for this many entries.
-constexpr std::size_t kEntriesPerSegment = 16;
+// Records are held as segments while there is at most one for this many
+// of them (or only a few segments): a segment, five words, takes no more
+// memory than the entries of its records would.
+constexpr std::size_t kRecordsPerSegment = 3;
+// The length in front of a record held in a segment.
+constexpr std::size_t kLengthBytes = 2;
+
+std::uint16_t lengthAt(const char* at) {
+  std::uint16_t length;
+  std::memcpy(&length, at, sizeof length);
+  return length;
+}
 
 }  // namespace
 
 bool RecordStore::add(const char* record, std::uint16_t length) {
+  // The entry is reserved even while the record goes into a segment.
   if ((count_ + 1) * sizeof(Entry) > entries_.size() && !growEntries()) {
     return false;
   }
   const std::size_t offset = key_.offset();
-  const std::size_t stored = length - cut_;
+  unsigned char bytes[kEntryKeyBytes] = {};
+  std::memcpy(bytes, record + offset, cut_);
+  const std::uint64_t prefix = loadBigEndian(bytes);
+  Segment* joined = nullptr;
+  if (segmented_ && segmentCount_ > 0) {
+    Segment& last = segments_.as<Segment>()[segmentCount_ - 1];
+    const std::size_t rest = key_.length() - cut_;
+    if (last.prefix == prefix &&
+        (rest == 0 ||
+         std::memcmp(restAt(last.lastAt), record + offset + cut_, rest) <= 0)) {
+      joined = &last;
+    }
+  }
+  if (segmented_ && joined == nullptr &&
+      (segmentCount_ + 1) * sizeof(Segment) > segments_.size() &&
+      !growSegments()) {
+    fillEntries();
+  }
+  const std::size_t header = segmented_ ? kLengthBytes : 0;
+  const std::size_t stored = header + length - cut_;
   if (used_ + stored + kEntryKeyBytes > arena_.size() &&
       !growArena(used_ + stored + kEntryKeyBytes)) {
     return false;
   }
-  unsigned char bytes[kEntryKeyBytes] = {};
-  std::memcpy(bytes, record + offset, cut_);
   char* at = arena_.data() + used_;
-  std::memcpy(at, record, offset);
-  std::memcpy(at + offset, record + offset + cut_, length - offset - cut_);
-  entries_.as<Entry>()[count_++] =
-      Entry{loadBigEndian(bytes), std::uint64_t{used_} << 16 | length};
+  std::memcpy(at, &length, header);
+  std::memcpy(at + header, record, offset);
+  std::memcpy(at + header + offset, record + offset + cut_,
+              length - offset - cut_);
+  if (!segmented_) {
+    entries_.as<Entry>()[count_] =
+        Entry{prefix, std::uint64_t{used_} << 16 | length};
+  } else if (joined != nullptr) {
+    joined->lastAt = used_;
+    ++joined->count;
+  } else {
+    segments_.as<Segment>()[segmentCount_++] =
+        Segment{prefix, used_, used_, 1, 0};
+  }
+  ++count_;
   used_ += stored;
   return true;
+}
+
+const char* RecordStore::restAt(std::size_t at) const {
+  return arena_.data() + at + kLengthBytes + key_.offset();
+}
+
+bool RecordStore::growSegments() {
+  if (segmentCount_ >= kFewSegments &&
+      segmentCount_ >= count_ / kRecordsPerSegment) {
+    return false;
+  }
+  // Doubling, but within a quarter of the room left, so that the arena
+  // can still grow.
+  const std::size_t held = bytesUsed();
+  const std::size_t room = held < limit_ ? (limit_ - held) / 4 : 0;
+  const std::size_t more =
+      std::max(segments_.size(), kFirstSegments * sizeof(Segment));
+  return more <= room && segments_.resize(segments_.size() + more);
+}
+
+void RecordStore::fillEntries() {
+  Entry* entries = entries_.as<Entry>();
+  const Segment* segments = segments_.as<Segment>();
+  std::size_t index = 0;
+  for (std::size_t s = 0; s < segmentCount_; ++s) {
+    std::size_t at = segments[s].firstAt;
+    for (std::size_t r = 0; r < segments[s].count; ++r) {
+      const std::uint16_t length = lengthAt(arena_.data() + at);
+      entries[index++] = Entry{segments[s].prefix,
+                               std::uint64_t{at + kLengthBytes} << 16 | length};
+      at += kLengthBytes + length - cut_;
+    }
+  }
+  segments_.release();
+  segmentCount_ = 0;
+  segmented_ = false;
 }
 
 bool RecordStore::growEntries() {
@@ -78,16 +155,39 @@ bool RecordStore::growArena(std::size_t needed) {
 }
 
 std::string_view RecordStore::read(std::size_t i, char* scratch) const {
-  const Entry* entries = entries_.as<Entry>();
-  const std::size_t index = entryOf(i);
-  // Records are read in key order, and lie in release order: the one read
-  // a few calls from now (most often the entry a few places on) is brought
-  // into the cache meanwhile.
-  if (index + kPrefetchDistance < count_) {
-    __builtin_prefetch(arena_.data() +
-                       (entries[index + kPrefetchDistance].place >> 16));
+  if (segmented_) {
+    const Segment* segments = segments_.as<Segment>();
+    if (i != cursorIndex_ || cursor_ >= segmentCount_) {
+      // Out of turn: the segment that holds record i, walked to it.
+      cursor_ = static_cast<std::size_t>(
+          std::upper_bound(segments, segments + segmentCount_, i,
+                           [](std::size_t v, const Segment& s) {
+                             return v < s.at;
+                           }) -
+          segments - 1);
+      cursorAt_ = segments[cursor_].firstAt;
+      for (std::size_t r = segments[cursor_].at; r < i; ++r) {
+        cursorAt_ += kLengthBytes + lengthAt(arena_.data() + cursorAt_) - cut_;
+      }
+    }
+    const Segment& segment = segments[cursor_];
+    std::string_view record = readSegmented(cursorAt_, segment.prefix, scratch);
+    cursorIndex_ = i + 1;
+    if (cursorIndex_ == segment.at + segment.count) {
+      if (++cursor_ < segmentCount_) cursorAt_ = segments[cursor_].firstAt;
+    } else {
+      cursorAt_ += kLengthBytes + record.size() - cut_;
+    }
+    return record;
   }
-  const Entry& entry = entries[index];
+  const Entry* entries = entries_.as<Entry>();
+  // Records are read in key order, and lie in release order: the one read
+  // a few calls from now is brought into the cache meanwhile.
+  if (i + kPrefetchDistance < count_) {
+    __builtin_prefetch(arena_.data() +
+                       (entries[i + kPrefetchDistance].place >> 16));
+  }
+  const Entry& entry = entries[i];
   const std::size_t length = static_cast<std::uint16_t>(entry.place);
   const char* at = arena_.data() + (entry.place >> 16);
   const std::size_t offset = key_.offset();
@@ -99,81 +199,69 @@ std::string_view RecordStore::read(std::size_t i, char* scratch) const {
   return {scratch, length};
 }
 
-template <typename Less>
-bool RecordStore::orderSegments(const Less& less) {
-  const Entry* entries = entries_.as<Entry>();
-  // Two neighbours in the table lie in one segment when they share their
-  // leading key bytes and are in order.
-  auto joins = [&](std::size_t i) {
-    return entries[i].prefix == entries[i - 1].prefix &&
-           less(entries[i - 1], entries[i]);
-  };
-  const std::size_t most = count_ / kEntriesPerSegment;
-  std::size_t count = 1;
-  for (std::size_t i = 1; i < count_; ++i) {
-    if (!joins(i) && ++count > most) return false;
+std::string_view RecordStore::readSegmented(std::size_t at,
+                                            std::uint64_t prefix,
+                                            char* scratch) const {
+  const char* body = arena_.data() + at;
+  const std::size_t length = lengthAt(body);
+  body += kLengthBytes;
+  const std::size_t offset = key_.offset();
+  unsigned char bytes[kEntryKeyBytes];
+  storeBigEndian(prefix, bytes);
+  std::memcpy(scratch, body, offset);
+  std::memcpy(scratch + offset, bytes, cut_);
+  std::memcpy(scratch + offset + cut_, body + offset, length - offset - cut_);
+  return {scratch, length};
+}
+
+void RecordStore::order() {
+  cursor_ = 0;
+  cursorIndex_ = 0;
+  cursorAt_ = segmentCount_ > 0 ? segments_.as<Segment>()[0].firstAt : 0;
+  if (count_ < 2) return;
+  if (segmented_) {
+    if (orderSegments()) return;
+    fillEntries();
   }
-  const std::size_t table = count * sizeof(Segment);
-  if (bytesUsed() + table > limit_ || !segments_.resize(table)) return false;
+  orderEntries();
+}
+
+bool RecordStore::orderSegments() {
   Segment* segments = segments_.as<Segment>();
-  std::size_t last = 0;
-  segments[0] = Segment{0, 1, 0};
-  for (std::size_t i = 1; i < count_; ++i) {
-    if (joins(i)) {
-      ++segments[last].count;
-    } else {
-      segments[++last] = Segment{i, 1, 0};
-    }
-  }
-  std::sort(segments, segments + count,
+  const std::size_t rest = key_.length() - cut_;
+  // -1, 0 or 1 as the keys of the records at arena offsets a and b, of
+  // one prefix, compare.
+  auto compareRest = [&](std::size_t a, std::size_t b) {
+    return rest == 0 ? 0 : std::memcmp(restAt(a), restAt(b), rest);
+  };
+  std::sort(segments, segments + segmentCount_,
             [&](const Segment& a, const Segment& b) {
-              return less(entries[a.first], entries[b.first]);
+              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              int c = compareRest(a.firstAt, b.firstAt);
+              return c != 0 ? c < 0 : a.firstAt < b.firstAt;
             });
-  // Each segment has to begin after the last record of the one before;
-  // where two overlap, the entries themselves are sorted.
+  // Each segment has to begin after the last record of the one before.
   std::size_t at = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k > 0) {
-      const Segment& before = segments[k - 1];
-      if (!less(entries[before.first + before.count - 1],
-                entries[segments[k].first])) {
-        segments_.release();
+  for (std::size_t k = 0; k < segmentCount_; ++k) {
+    if (k > 0 && segments[k].prefix == segments[k - 1].prefix) {
+      int c = compareRest(segments[k - 1].lastAt, segments[k].firstAt);
+      if (c > 0 || (c == 0 && segments[k - 1].lastAt > segments[k].firstAt)) {
+        // Back to release order, for the entries.
+        std::sort(segments, segments + segmentCount_,
+                  [](const Segment& a, const Segment& b) {
+                    return a.firstAt < b.firstAt;
+                  });
         return false;
       }
     }
     segments[k].at = at;
     at += segments[k].count;
   }
-  segmentCount_ = count;
-  cursor_ = 0;
+  cursorAt_ = segments[0].firstAt;
   return true;
 }
 
-std::size_t RecordStore::entryOf(std::size_t i) const {
-  if (segmentCount_ == 0) return i;
-  const Segment* segments = segments_.as<Segment>();
-  const Segment* at = segments + cursor_;
-  // Records are read in order: mostly the same segment, or the next.
-  if (i - at->at >= at->count) {
-    if (cursor_ + 1 < segmentCount_ && i - at[1].at < at[1].count) {
-      ++cursor_;
-    } else {
-      cursor_ = static_cast<std::size_t>(
-          std::upper_bound(segments, segments + segmentCount_, i,
-                           [](std::size_t v, const Segment& s) {
-                             return v < s.at;
-                           }) -
-          segments - 1);
-    }
-    at = segments + cursor_;
-  }
-  return at->first + (i - at->at);
-}
-
-void RecordStore::order() {
-  if (count_ < 2) return;
-  segments_.release();
-  segmentCount_ = 0;
+void RecordStore::orderEntries() {
   Entry* begin = entries_.as<Entry>();
   const char* arena = arena_.data();
   const std::size_t table = count_ * sizeof(Entry);
@@ -187,7 +275,6 @@ void RecordStore::order() {
            table <= (used_ + table) / 4 && spare.resize(table);
   };
   auto radix = [&](const auto& byteOf, const auto& leading, const auto& less) {
-    if (orderSegments(less)) return;
     if (roomy()) {
       spreadSort(begin, spare.as<Entry>(), count_, 0, cut_, true, byteOf,
                  leading, less);
@@ -210,7 +297,6 @@ void RecordStore::order() {
     auto less = [](const Entry& a, const Entry& b) {
       return a.prefix != b.prefix ? a.prefix < b.prefix : a.place < b.place;
     };
-    if (orderSegments(less)) return;
     if (roomy()) {
       spreadSort(begin, spare.as<Entry>(), count_, 0, cut_, true, byteOf,
                  leading, less);
@@ -257,6 +343,7 @@ void RecordStore::order() {
 void RecordStore::clear() {
   segments_.release();
   segmentCount_ = 0;
+  segmented_ = true;
   entries_.release();
   arena_.release();
   count_ = 0;

@@ -1,21 +1,26 @@
 // RecordStore: the SortStore for records of any length. The bytes of the
-// records lie one after the other in one arena, in the order they came;
-// a table of 16-byte entries, one per record, holds the first eight key
-// bytes as a big-endian word and where the record lies and how long it
-// is. A key's first eight bytes are kept in the entry only, never in the
-// arena, so that no byte is held twice. The order is by key and, for equal
-// keys, by place in the arena, that is by release order: the sort is
-// stable. Both the arena and the table grow by doubling within the limit;
-// the table never takes more than half of the room left.
+// records lie one after the other in one arena, in the order they came,
+// without their first eight key bytes, which are kept once elsewhere. The
+// order is by key and, for equal keys, by place in the arena, that is by
+// release order: the sort is stable.
 //
-// Records often come as whole groups already in key order (a group's
-// lines under one key, or with ascending numbers). Ordering first looks
-// for such segments: stretches of entries in release order that share
-// their first eight key bytes and ascend. When there are few of them and
-// their order puts each one wholly after the one before, only the
-// segments are ordered, and reading walks them; the entries stay where
-// they are. Otherwise the entries are ordered by a radix sort, through a
-// spare table of entries when the limit leaves room for it.
+// Records most often come as whole groups already in key order (a group's
+// lines under one key, or with ascending numbers). While they do, the
+// store keeps segments: stretches of records in release order that share
+// their first eight key bytes and ascend, each record in the arena behind
+// its 2-byte length, the eight bytes once in the segment. Ordering sorts
+// the segments alone when each then lies wholly after the one before,
+// and reading walks them.
+//
+// Otherwise (too many segments for the records, or segments that
+// overlap) every record gets a 16-byte entry in a table, with its first
+// eight key bytes as a big-endian word and where it lies and how long it
+// is, and ordering sorts the entries by a radix sort, through a spare
+// table of entries when the limit leaves room for it. The table is
+// reserved as the records come, so that turning to entries never needs
+// memory the store has not got; only the entries it fills take memory.
+// The arena, the table and the segments grow by doubling within the
+// limit; the table never takes more than half of the room left.
 
 #ifndef COMMON_SORT_RECORD_STORE_H_
 #define COMMON_SORT_RECORD_STORE_H_
@@ -32,7 +37,7 @@ namespace zim {
 
 class RecordStore : public SortStore {
  public:
-  // Bytes of a key kept in the entry.
+  // Bytes of a key kept in the entry or the segment.
   static constexpr std::size_t kEntryKeyBytes = 8;
 
   struct Entry {
@@ -61,28 +66,39 @@ class RecordStore : public SortStore {
   void dropRecords() override {
     count_ = 0;
     used_ = 0;
-    segments_.release();
     segmentCount_ = 0;
+    segmented_ = true;
   }
   void clear() override;
 
  private:
-  // Entries [first, first + count) of the table, the segment's records,
-  // are records [at, at + count) of the order.
+  // Records [first, first + count) of the release order, the first's
+  // length at arena offset `firstAt`, the last's at `lastAt`; after
+  // ordering, records [at, at + count) of the key order.
   struct Segment {
-    std::size_t first;
+    std::uint64_t prefix;
+    std::size_t firstAt;
+    std::size_t lastAt;
     std::size_t count;
     std::size_t at;
   };
 
   bool growEntries();
   bool growArena(std::size_t needed);
-  // Orders the store by its segments when that is enough; false, and
-  // nothing changed, when the entries have to be sorted.
-  template <typename Less>
-  bool orderSegments(const Less& less);
-  // The table index of record `i` of the order.
-  std::size_t entryOf(std::size_t i) const;
+  // Room for one segment more; false when the limit or the machine has
+  // none, or when there are too many segments for the records.
+  bool growSegments();
+  // The records held so far get their entries, and the segments go.
+  void fillEntries();
+  // The key bytes after the first eight of the record whose length lies
+  // at arena offset `at`, in the arena.
+  const char* restAt(std::size_t at) const;
+  // Orders the segments; false when two of them overlap.
+  bool orderSegments();
+  void orderEntries();
+  // The record whose length lies at arena offset `at`, whole, in `scratch`.
+  std::string_view readSegmented(std::size_t at, std::uint64_t prefix,
+                                 char* scratch) const;
 
   SortKey key_;
   std::size_t limit_;
@@ -92,9 +108,14 @@ class RecordStore : public SortStore {
   std::size_t count_ = 0;
   SortBuffer arena_;
   std::size_t used_ = 0;  // arena bytes holding records
-  SortBuffer segments_;   // the segments in key order, when ordered so
+  bool segmented_ = true;  // the records are held as segments
+  SortBuffer segments_;
   std::size_t segmentCount_ = 0;
-  mutable std::size_t cursor_ = 0;  // the segment read last
+  // Where reading stands: the segment, the next record of the order and
+  // the arena offset of its length.
+  mutable std::size_t cursor_ = 0;
+  mutable std::size_t cursorIndex_ = 0;
+  mutable std::size_t cursorAt_ = 0;
 };
 
 }  // namespace zim

@@ -103,28 +103,33 @@ TEST(SortStoreTest, GroupsThatComeWholeComeBackInStableKeyOrder) {
     std::size_t numberWidth;
     int groups;
     int repeatEvery;  // a group key met again after this many, 0 never
+    std::size_t limit;
   };
   const Case cases[] = {
-      {"equal keys in each group", 8, 0, 400, 0},
-      {"equal keys, groups met again", 8, 0, 400, 7},
-      {"group and number", 13, 5, 400, 0},
-      {"group and number, groups met again", 13, 5, 400, 5},
-      {"group and a number that wraps", 11, 3, 40, 0},
-      {"long key, group and number", 20, 12, 300, 9},
-      {"every record a group of its own", 8, 0, 30000, 0},
+      {"equal keys in each group", 8, 0, 400, 0, 64 << 20},
+      {"equal keys, groups met again", 8, 0, 400, 7, 64 << 20},
+      {"group and number", 13, 5, 400, 0, 64 << 20},
+      {"group and number, groups met again", 13, 5, 400, 5, 64 << 20},
+      {"group and a number that wraps", 11, 3, 40, 0, 64 << 20},
+      {"long key, group and number", 20, 12, 300, 9, 64 << 20},
+      {"every record a group of its own", 8, 0, 30000, 0, 64 << 20},
+      {"groups of a few records", 8, 0, 3000, 0, 64 << 20},
+      {"limit reached", 13, 5, 400, 0, 1 << 20},
+      {"limit reached, groups met again", 13, 5, 400, 3, 1 << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SortKey key(4, c.keyLength);
-    RecordStore store(key, 64 << 20);
+    RecordStore store(key, c.limit);
     std::mt19937 random(9);
     std::vector<std::string> taken;
     std::vector<std::string> names;
     std::vector<long> starts;  // the number before each group's first
     long number = 0;
     long wrap = 1;
+    bool full = false;
     for (std::size_t w = 0; w < c.numberWidth; ++w) wrap *= 10;
-    for (int g = 0; g < c.groups; ++g) {
+    for (int g = 0; g < c.groups && !full; ++g) {
       char name[16];
       std::snprintf(name, sizeof name, "G%07u",
                     static_cast<unsigned>(random() % 100000));
@@ -139,18 +144,25 @@ TEST(SortStoreTest, GroupsThatComeWholeComeBackInStableKeyOrder) {
       }
       names.push_back(group);
       starts.push_back(number);
-      const int size = c.groups > 1000 ? 1 : 1 + static_cast<int>(random() % 300);
-      for (int i = 0; i < size; ++i) {
+      const int size = c.groups > 10000  ? 1
+                       : c.groups > 1000 ? 1 + static_cast<int>(random() % 4)
+                                         : 1 + static_cast<int>(random() % 300);
+      for (int i = 0; i < size && !full; ++i) {
         std::string r = "HEAD" + group;
         if (c.numberWidth > 0) {
           std::string digits = std::to_string(++number % wrap);
           r += std::string(c.numberWidth - digits.size(), '0') + digits;
         }
         r += "line " + std::to_string(taken.size());
-        ASSERT_TRUE(store.add(r.data(), static_cast<std::uint16_t>(r.size())));
+        if (!store.add(r.data(), static_cast<std::uint16_t>(r.size()))) {
+          full = true;
+          break;
+        }
         taken.push_back(r);
+        ASSERT_LE(store.bytesUsed(), c.limit);
       }
     }
+    EXPECT_EQ(full, c.limit < (64 << 20));
     std::stable_sort(taken.begin(), taken.end(),
                      [&](const std::string& a, const std::string& b) {
                        return a.compare(4, c.keyLength, b, 4, c.keyLength) < 0;
@@ -183,8 +195,11 @@ TEST(SortStoreTest, GroupsThatComeWholeComeBackInStableKeyOrder) {
 // The machine gives less than the limit allows: the store stops where the
 // memory ends, with every record it took intact, and takes no more.
 TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
-  for (bool compact : {false, true}) {
-    SCOPED_TRACE(compact ? "compact" : "records");
+  // Records descending, and ascending in groups of 50 equal ones.
+  for (int shape = 0; shape < 3; ++shape) {
+    const bool compact = shape == 1;
+    const bool grouped = shape == 2;
+    SCOPED_TRACE(compact ? "compact" : grouped ? "grouped records" : "records");
     FaultPlatform platform;
     // Three mappings succeed; every later one, and every growth, fails.
     platform.failCall(Call::kMapMemory, ENOMEM, 3);
@@ -198,7 +213,8 @@ TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
     std::vector<std::string> taken;
     for (int i = 0; i < 200000; ++i) {
       char record[9];
-      std::snprintf(record, sizeof record, "%08d", 199999 - i);
+      std::snprintf(record, sizeof record, "%08d",
+                    grouped ? i / 50 : 199999 - i);
       if (!store->add(record, 8)) break;
       taken.emplace_back(record, 8);
     }
@@ -207,7 +223,7 @@ TEST(SortStoreTest, StopsWhereTheMachineGivesNoMore) {
     char record[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
     EXPECT_FALSE(store->add(record, 8));
     store->order();
-    std::sort(taken.begin(), taken.end());
+    std::stable_sort(taken.begin(), taken.end());
     char scratch[8];
     for (std::size_t i = 0; i < taken.size(); ++i) {
       ASSERT_EQ(store->read(i, scratch), taken[i]);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
 
+#include "common/byte_words.h"
 #include "common/config_record.h"
 #include "common/decimal.h"
 #include "common/name.h"
@@ -34,6 +36,9 @@ class SortSink : public XrefSink {
 }  // namespace
 
 ReferenceCollector::ReferenceCollector(XrefSink& sink) : sink_(sink) {}
+
+ReferenceCollector::ReferenceCollector(XrefSink& sink, char section)
+    : sink_(sink), currentSection_(section) {}
 
 void ReferenceCollector::defineItem(std::string_view name) {
   addDecimal(itemCounter_, 1);
@@ -104,6 +109,33 @@ void ReferenceCollector::take(std::string_view area, std::string_view record) {
              config.hasTag(tag::kLoopText)) {
     scan(record, false);
   }
+}
+
+namespace {
+
+// A tag's eight characters as one word, the first in the lowest bits.
+constexpr std::uint64_t tagWord(std::string_view tag) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < kTagLength; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(tag[i])} << (8 * i);
+  }
+  return word;
+}
+
+// The tags that take() acts on.
+constexpr std::array<std::uint64_t, 8> kLookedAt = {
+    tagWord(tag::kDataItem),    tagWord(tag::kDatabase),
+    tagWord(tag::kDatabaseRecord), tagWord(tag::kExpression),
+    tagWord(tag::kProHeader),   tagWord(tag::kItemUse),
+    tagWord(tag::kDisplayText), tagWord(tag::kLoopText)};
+
+}  // namespace
+
+bool ReferenceCollector::looksAt(std::string_view area) {
+  if (area.size() < kTagLength) return false;
+  const std::uint64_t word = loadLittleEndian(area.data());
+  return std::find(kLookedAt.begin(), kLookedAt.end(), word) !=
+         kLookedAt.end();
 }
 
 void collectReferences(LineFile& config, SortFile& sort) {

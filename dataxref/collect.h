@@ -43,10 +43,22 @@ class XrefSink {
 class ReferenceCollector : private NameSink {
  public:
   explicit ReferenceCollector(XrefSink& sink);
+  // One that starts in `section`, as if the records before had left it:
+  // the first records take that section until a setting record changes
+  // it. Every change sets a section whatever the one before, so two
+  // collectors that once stand in the same section release the same
+  // sections and data items after (their users and numbers may differ).
+  ReferenceCollector(XrefSink& sink, char section);
 
   // One record: `area` is the record area padded with blanks, `record`
   // the characters the read stored.
   void take(std::string_view area, std::string_view record);
+  // Whether take() does anything with a record of the tag that begins
+  // `area`: a record of any other tag releases nothing and changes no
+  // state, so a caller may pass it over.
+  static bool looksAt(std::string_view area);
+  // The section that the references of the next record take.
+  char section() const { return currentSection_; }
 
  private:
   void defineItem(std::string_view name);

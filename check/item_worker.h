@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// ItemWorker: the data-item usage (ItemUsage) worked out on threads of
+// its own while the file is still being read. The reading thread hands
+// over the records that ZIMXREXE's reference step looks at (the others
+// change nothing there), copied in batches in file order, and the threads
+// take a batch each.
+//
+// The one thing a batch takes from the records before it is the section
+// the reference step stands in. A batch is therefore begun once from each
+// of the three sections, until the three collectors stand in the same
+// section (the first setting record), and carried on from there once; the
+// usages are added up in file order, each batch's begun from the section
+// that the batch before it left. The usage is the one that a single pass
+// over the file gives.
+//
+// The threads start with the first full batch; without one (a small file,
+// or no thread to be had) the reading thread works each batch out as it
+// is handed over. finish() waits for the last batch and gives the usage; a worker that
+// goes before finish() (a run that ends early) stops its threads and
+// waits for them.
+
+#ifndef CHECK_ITEM_WORKER_H_
+#define CHECK_ITEM_WORKER_H_
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "check/item_usage.h"
+
+namespace zim::check {
+
+class ItemWorker {
+ public:
+  // Bytes of a batch before it is handed over, and batches waiting at
+  // most, so that the copies never hold much of the file.
+  static constexpr std::size_t kBatchBytes = 256 * 1024;
+  static constexpr std::size_t kMaxWaiting = 8;
+
+  // A batch is handed over at `batchBytes` of copies.
+  explicit ItemWorker(unsigned threads, std::size_t batchBytes = kBatchBytes);
+  ~ItemWorker();
+  ItemWorker(const ItemWorker&) = delete;
+  ItemWorker& operator=(const ItemWorker&) = delete;
+
+  // A record as ZIMXREXE reads it (see ItemReferences::take).
+  void take(std::string_view area, std::string_view record,
+            std::uint32_t line);
+  // Waits until every record is taken; the usage of them all.
+  const ItemUsage& finish();
+
+ private:
+  // Records copied one after the other, each padded with blanks to a
+  // whole name field at least, so that its area can be given again.
+  struct Batch {
+    struct Entry {
+      std::uint32_t offset;
+      std::uint32_t length;      // the characters read
+      std::uint32_t areaLength;  // with the blanks after them
+      std::uint32_t line;
+    };
+    std::uint64_t number = 0;  // in file order
+    std::vector<char> bytes;
+    std::vector<Entry> entries;
+  };
+  // What a thread works a batch out in: the usage of its first records
+  // from each section, and of the rest.
+  struct Part {
+    std::array<ItemUsage, 3> begun;
+    ItemUsage rest;
+  };
+
+  // `last`: the batch that finish() hands over.
+  void handOver(bool last);
+  // The threads are started with the first full batch: a small file is
+  // worked out on the reading thread alone.
+  void startThreads();
+  void work(Part& part);
+  // The usage of `batch` into `part`; the section it leaves, or 0 when
+  // that is the one it began in.
+  static char workOut(const Batch& batch, Part& part);
+  // Adds a batch worked out in `part`, which left `left` (see workOut).
+  void addUp(const Part& part, char left);
+
+  unsigned threadsWanted_;
+  bool started_ = false;
+  std::size_t batchBytes_;
+  ItemUsage usage_;
+  char section_;  // where the next batch to add begins
+  Batch filling_;
+  std::uint64_t handed_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> waiting_;  // full batches, in file order
+  std::vector<Batch> spare_;   // batches added, for their memory
+  std::uint64_t nextToAdd_ = 0;
+  bool ended_ = false;  // no batch comes any more
+  bool stop_ = false;   // give up the batches still waiting
+  std::vector<std::unique_ptr<Part>> parts_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace zim::check
+
+#endif  // CHECK_ITEM_WORKER_H_
