@@ -12,7 +12,7 @@
 //   text     length     the line as read, without the blanks of the area
 //
 // A batch is built in the sort's record area: start() it with the key,
-// add() lines while fits() says they fit, release its length(). A batch
+// add() lines while takes() says they belong, release its length(). A batch
 // returned by the sort is read back line by line with Reader.
 
 #ifndef REORG_LINE_BATCH_H_
@@ -31,6 +31,8 @@ class LineBatch {
   static constexpr std::size_t kLengthWidth = 2;
   // The shortest batch: the key and one empty line.
   static constexpr std::size_t kMinLength = GroupWidth + kLengthWidth;
+  // The length past which a batch takes no further line.
+  static constexpr std::size_t kTargetLength = 512;
 
   // `area` holds `capacity` bytes, at least one line of the longest
   // length after the key.
@@ -48,6 +50,12 @@ class LineBatch {
   }
   bool fits(std::size_t lineLength) const {
     return length_ + kLengthWidth + lineLength <= capacity_;
+  }
+  // Whether a line of `lineLength` characters joins this batch: it fits,
+  // and the batch is still shorter than kTargetLength. Short batches fill
+  // the sort's work file closely, whose blocks hold whole records only.
+  bool takes(std::size_t lineLength) const {
+    return length_ < kTargetLength && fits(lineLength);
   }
   // Appends `line`, which fits().
   void add(std::string_view line) {

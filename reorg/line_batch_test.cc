@@ -63,6 +63,23 @@ TEST(LineBatch, FitsUpToItsCapacityExactly) {
             (std::vector<std::string>{"0123456789", "abc"}));
 }
 
+TEST(LineBatch, TakesNoLinePastItsTargetLength) {
+  std::vector<char> area(2100);
+  Batch batch(area.data(), area.size());
+  batch.start("00001");
+  // An empty batch takes the longest line.
+  EXPECT_TRUE(batch.takes(2048));
+  while (batch.length() + 2 + 30 < Batch::kTargetLength) {
+    ASSERT_TRUE(batch.takes(30));
+    batch.add(std::string(30, 'a'));
+  }
+  EXPECT_TRUE(batch.takes(30));
+  batch.add(std::string(30, 'a'));
+  EXPECT_GE(batch.length(), Batch::kTargetLength);
+  EXPECT_FALSE(batch.takes(0));
+  EXPECT_TRUE(batch.fits(30));
+}
+
 TEST(LineBatch, AKeyAloneHoldsNoLine) {
   EXPECT_TRUE(readBack("00001", 5).empty());
   EXPECT_TRUE(readBack("000019", 6).empty());

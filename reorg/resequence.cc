@@ -53,7 +53,7 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
                   currentKey.size());
     }
     const std::string_view line = input.record();
-    if (!batch.empty() && !batch.fits(line.size())) release();
+    if (!batch.empty() && !batch.takes(line.size())) release();
     if (batch.empty()) batch.start(currentKey.data());
     batch.add(line);
   }
