@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines that look like a configuration, for the benchmarks of the line
 // file and its decoder: the same bytes for the same size on every machine.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen_config: writes a synthetic configuration file for the benchmarks.
 //
 //   gen_config [--short-lines] RECORDS SEED OUTPUT

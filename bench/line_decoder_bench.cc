@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // line_decoder_bench: the line decoder alone, on a configuration held in
 // memory and handed over in spans of the line file's buffer size, so that
 // a change in the reading rules' cost shows without a file or a system

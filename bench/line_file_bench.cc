@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // line_file_bench: the cost of reading and writing a configuration through
 // LineFile, next to a plain copy of the same bytes with read and write.
 //

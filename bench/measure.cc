@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zim_measure: runs one command and tells how long it took and how much
 // memory it held at its peak.
 //

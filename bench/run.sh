@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark of the programs, in one command:
 #
 #   bench/run.sh [--no-build] [--10m]

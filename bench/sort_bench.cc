@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sort_bench: the sort facility on records shaped like the reorganizer's,
 // as a whole process that bench/sort_compare.sh times next to the system's
 // sort utility on the same lines.

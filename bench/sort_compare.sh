@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The sort facility next to "LC_ALL=C sort --parallel=1" on the same lines
 # (given -S 2G in memory, so that it never spills where ours does not):
 #

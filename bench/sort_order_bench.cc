@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sort_order_bench: the sort's in-memory order alone, for each shape of
 // records the programs sort, so that a change in the radix sort, in the
 // entries or in the test for buckets already in order shows by itself.

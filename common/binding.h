@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binding: how a file finds its name. A user-bound file names an
 // environment variable ("UT-S-DDIN"); the value found there, or under the
 // part of the name after its last "-" ("DDIN"), is the file name. A work

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/binding.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ByteDigest: a digest of a stream of bytes, to tell whether two reads of a
 // file met the same bytes. It depends only on the bytes and their order,
 // never on how the stream was cut into the pieces given to add(): two

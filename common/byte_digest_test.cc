@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/byte_digest.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight bytes taken as one 64-bit word in a fixed byte order, whatever the
 // machine's own: a big-endian word compares as its bytes do (the sort's
 // keys and short records); a little-endian word holds the first byte in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CallSite: where in a program a library operation was called. Every
 // library operation takes one, defaulted to its caller's file and line, so
 // that the fatal report can locate the failing call with a code that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConfigRecord: one line of the configuration file as read into a record
 // area padded with blanks. Characters 1 to 8 are the RecordTag, compared
 // byte for byte (letter case and the blank in character 8 count);

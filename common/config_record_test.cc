@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/config_record.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/console.h"
 
 #include <cerrno>

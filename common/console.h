@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console: the items a program shows on standard output. Each item is
 // written at once and whole, with nothing between items; an item that ends
 // the line is followed by CR LF. A short write goes on with the rest, and

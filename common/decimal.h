@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecimalField: a fixed-width field of n ASCII decimal digits (1 to 18),
 // unsigned, or signed with its sign kept beside the digits. Counters,
 // lengths and sequence numbers are computed on such fields modulo 10^n:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/decimal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileControl: the control data of one file that a program declares. It
 // knows how the file is bound, its open mode, the status left by the last
 // operation, lastLength and boundName (the name found at the first open,

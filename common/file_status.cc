@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/file_status.h"
 
 #include <cerrno>

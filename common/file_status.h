@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileStatus: the two characters that every file and sort operation leaves
 // behind. The first character decides: '0' success, '1' no next record,
 // '2' invalid key. Every other status is fatal inside the library and never

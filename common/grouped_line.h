@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GroupedLine: a configuration line as a record of a sort, under the key of
 // the group it belongs to. The reorganizers release every line this way
 // and write it back in the order of the groups:

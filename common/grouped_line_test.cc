@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/grouped_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeyIndex: the index of a KeyedFile in memory. It maps each key, a run of
 // bytes of one fixed length, to the slot of its record, and tells the
 // keys' order as unsigned bytes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/key_index.h"
 
 #include <gtest/gtest.h>

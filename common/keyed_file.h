@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeyedFile: a work file of fixed-length records with one unique key, a run
 // of bytes at a fixed offset, ordered as unsigned bytes.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/keyed_file.h"
 
 #include <fcntl.h>

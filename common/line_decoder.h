@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LineDecoder: the reading rules of a text line file, applied to bytes in
 // memory. It owns no file and no memory: it fills a record area that its
 // caller holds, from spans of bytes that its caller hands it in any size,

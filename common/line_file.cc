@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/line_file.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LineFile: a text file of lines, read forward or written once.
 //
 // Reading (formats t, n, u) follows the rules of LineDecoder: the file is

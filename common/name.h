@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Name: the eight-character name of a PRO, a data item or a program, as a
 // value. A name is taken as it stands: leading and inner blanks belong to
 // it, a longer text is cut after its eighth character, a shorter one is

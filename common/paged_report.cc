@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/paged_report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PagedReport: the pages of a printed report on the console. A program
 // builds each body line itself and hands it over whole; the report puts a
 // page heading above it when one is due, a gap line of one blank before

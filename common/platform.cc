@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/platform.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Platform: the one interface through which the batch library reaches the
 // operating system. Every file, stream, environment and process call of the
 // library goes through it, so tests can replace it and make any single call

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/record_cache.h"
 
 #include <new>

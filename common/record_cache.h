@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecordCache: copies of the fixed-length records of a KeyedFile, by slot,
 // so that reading a record held here costs no system call, and changing
 // one costs none until the changes are written back.

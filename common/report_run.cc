@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/report_run.h"
 
 #include "common/binding.h"

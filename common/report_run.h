@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runReport: the whole run of a report program, on the given platform. It
 // binds the configuration through UT-S-DDIN (or DDIN) with a record area
 // of 1040 characters, opens it for input and reads it once into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run: what one program run truly has once. It holds the platform, the
 // program's 8-character name, the 16-bit ReturnCode, the console and the
 // files that are open now, so that the run can end in one of two ways:

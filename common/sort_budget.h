@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortBudget: the memory one sort may take, and how it is shared out. The
 // figure comes from the setting ZIMSORT_MEMORY when it is given. Else it
 // is the least of: a quarter of the machine's physical memory, a quarter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortBuffer: a block of bytes the sort owns. Every piece of memory the
 // sort takes, from the record area to the merge buffers, is one of these:
 // it is got without throwing, so that a lack of memory comes back as a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/sort_compact_store.h"
 
 #include <algorithm>

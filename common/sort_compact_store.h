@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CompactStore: the SortStore of a sort whose key is the whole record and
 // whose records are all of one small length (at most kMaxLength bytes).
 // Each record is kept inline as three big-endian words, 24 bytes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortEngine: everything one sort owns between startSort and endSort, and
 // the way its records go. Records stay in the store (a SortStore) while it
 // has room. Each time it is full, the records held are ordered and written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortFile: the sort facility. A program releases records of varying
 // length on the input side and takes them back in ascending key order on
 // the output side. The key is one run of bytes at a fixed offset, compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binary min-heap that the merge of runs keeps its candidates in: an
 // array of entries ordered by a comparison the caller gives, the smallest
 // at index 0.

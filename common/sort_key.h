@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortKey: the key of a sort, one run of bytes at a fixed offset of every
 // record, compared as unsigned bytes, ascending. The first 16 bytes of a
 // key are also loaded into a KeyPrefix of two big-endian words, so that

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/sort_machine_memory.h"
 
 #include <algorithm>

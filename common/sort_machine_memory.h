@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MachineMemory: what the system lets this process take, as the sort's
 // default budget needs to know it: the machine's physical memory; the
 // memory limit of the process's control group (cgroup v2 memory.max, or

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/sort_merge.h"
 
 #include "common/sort_heap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RunMerger: merges up to kMaxWays runs of the work file into one stream
 // in key order, each run read through one block buffer of its own.
 // Records with equal keys come from the earlier run first, so merging

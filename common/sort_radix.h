@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory order of a sort's store: a radix sort over the leading key
 // bytes of table entries, which leaves to a comparison sort the buckets
 // that are small or whose leading bytes are all equal. Records come in

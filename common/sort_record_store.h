@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecordStore: the SortStore for records of any length. The bytes of the
 // records lie one after the other in one arena, in the order they came,
 // without their first eight key bytes, which are kept once elsewhere. The

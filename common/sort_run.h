@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortRun: records in ascending key order, written to the work file as a chain
 // of blocks. A block holds a 4-byte count of the bytes it uses and then
 // whole records, each a 2-byte length and that many bytes, so that a

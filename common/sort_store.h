@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortStore: the records of a sort while they are held in memory. A store
 // takes records up to a limit of bytes, orders them by the sort's key
 // (records with equal keys in the order they came) and gives them back in

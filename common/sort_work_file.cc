@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/sort_work_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SortWorkFile: the work file of a sort, a store of fixed-size blocks.
 // A block is written whole and read back once; reading it frees it, and a
 // freed block is used again before the file grows. At most kMaxBlocks

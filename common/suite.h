@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names and limits that the five programs of the suite share: the
 // environment names that bind the configuration files, the record areas,
 // the longest record a sort of the suite is declared for, the fixed names

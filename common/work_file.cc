@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/work_file.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // createWorkFile: a work file made afresh under its fixed name in the
 // current directory and held by this run until it closes the descriptor.
 //

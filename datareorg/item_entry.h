@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ItemEntry: the record that the data-item reorganizer hands to its sort
 // and takes back, a GroupedLine of one configuration line:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMREEXE: the data-item reorganizer. It writes the configuration of DDIN
 // to DDOUT with every data-item definition gathered into one block ahead
 // of the PRO part, in ascending order of the data items' names, and shows

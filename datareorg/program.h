@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runZimreexe: one whole run of ZIMREEXE, the data-item reorganizer, on
 // the given platform. The run reads the configuration bound to DDIN,
 // writes the reorganized configuration to DDOUT and ends through the

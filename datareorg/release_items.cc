@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "datareorg/release_items.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // releaseItems: the input side of the data-item reorganizer's sort. It
 // reads the configuration to its end and releases every line once, as an
 // ItemEntry, under the group key in force after the line that follows it

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "datareorg/write_items.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // writeItems: the output side of the data-item reorganizer's sort. It
 // takes every ItemEntry back in key order and writes its text as one line
 // of the output, except that of every run of consecutive lines tagged

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "dataxref/collect.h"
 
 #include <algorithm>

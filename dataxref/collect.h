@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // collectReferences: the input side of the cross reference's sort. It
 // reads the configuration to its end and releases one XrefRecord for each
 // definition of a data item (three: one per section) and each reference

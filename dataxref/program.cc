@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMXREXE: the data-item cross reference. Reads the configuration once,
 // releases a reference record for every definition of a data item and
 // every use of one, and prints the sorted records as the "DATAITEM CROSS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runZimxrexe: one whole run of ZIMXREXE, the data-item cross reference,
 // on the given platform. The run reads the configuration bound to DDIN,
 // prints the report on standard output and ends through the platform's

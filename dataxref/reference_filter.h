@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReferenceFilter: which of the sorted XrefRecords the cross reference
 // lists, and the number each listed one shows. A plain reference (blank
 // number) counts only after a numbered record of the same data item: its

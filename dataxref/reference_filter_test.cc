@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "dataxref/reference_filter.h"
 
 #include <gtest/gtest.h>

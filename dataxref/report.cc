@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "dataxref/report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "DATAITEM CROSS REFERENCE": the output side of the cross
 // reference's sort. XrefReport takes the XrefRecords in ascending order
 // and prints three sections, PRONAME, USEDINDI and DBRECORD, each from a

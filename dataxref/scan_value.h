@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding data-item names in the free text of a value.
 //
 // prepareExpression turns the operators and brackets of an expression

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "dataxref/scan_value.h"
 
 #include <gtest/gtest.h>

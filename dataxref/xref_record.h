@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XrefRecord: the 21-character sort record of the data-item cross
 // reference. One is released for every definition of a data item (one per
 // section) and for every reference to one. The sort key is the whole

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the five programs, and ZIMCHECK, on the example configuration and
 # tells where each output went.
 #

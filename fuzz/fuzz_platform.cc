@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "fuzz/fuzz_platform.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FuzzPlatform: the real platform with an environment of the fuzz target's
 // own, standard output and standard error kept in strings (a fuzz run
 // prints nothing), and an exit that unwinds: exit(code) throws RunEnded,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes fuzzed bytes with LineDecoder, handed over in spans of sizes the
 // input chooses, and holds every record against the reading rules written
 // byte by byte: the records, their lengths and the blanks after them must

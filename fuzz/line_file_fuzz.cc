@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads fuzzed bytes as a configuration through LineFile, writes every
 // record again in the same format and reads the result back: each record
 // must come back equal to the record first read, less its trailing blanks

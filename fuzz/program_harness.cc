@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "fuzz/program_harness.h"
 
 #include <unistd.h>

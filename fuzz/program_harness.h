@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ProgramHarness: runs one of the five programs in this process on fuzzed
 // configuration bytes and checks what every run must keep, whatever its
 // input:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target of an existing fuzz build for SECONDS each, on a
 # copy of its corpus, and fails if any target finds a crash, a leak or a
 # broken check. Builds nothing: cmake --preset fuzz && cmake --build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs prepareExpression and scanValue on fuzzed values. The first byte
 // chooses the section (every token counts, or only marked ones) and
 // whether the value is an expression. Every name found must be 1 to 8

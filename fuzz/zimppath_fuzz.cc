@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs ZIMPPATH in this process on fuzzed configuration bytes; see
 // program_harness.h for what every run is checked for.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include <cstring>
 #include <string_view>
 

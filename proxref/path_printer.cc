@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "proxref/path_printer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PathPrinter: the lines of the "PRO CROSS REFERENCE". It takes the sorted
 // PathRecords one by one and builds one group per TO-PRO: lines of 80
 // characters with the PRO's number (leading zeros as blanks), the TO-PRO,

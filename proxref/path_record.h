@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PathRecord: the 20-character record of the PRO cross reference's sort,
 // one per PRO header, destination, initial-PRO or primary-PRO record:
 //

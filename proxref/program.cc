@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMPPATH: the PRO cross reference. It reads the configuration once,
 // sorts one PathRecord per PRO header, destination, initial PRO and
 // primary PRO, and prints for every PRO the PROs that lead to it.

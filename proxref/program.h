@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runZimppath: one whole run of ZIMPPATH, the PRO cross reference, on the
 // given platform. The run reads the configuration bound to DDIN, prints the
 // report on standard output and ends through the platform's exit with the

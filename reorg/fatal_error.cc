@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reorg/fatal_error.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fatalError: the reorganizer's own fatal end. It shows "FATAL ERROR "
 // followed by the 20 characters of an ErrorText as a line that stays on the
 // screen and ends the run with return code 64. Files still open are closed

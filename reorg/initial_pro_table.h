@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InitialProTable: the names of the initial PROs, one per "INIPRO: "
 // record in file order, duplicates kept. The table grows with the records,
 // so no initial PRO is ever dropped, however many the configuration lists;

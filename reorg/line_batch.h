@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LineBatch: consecutive configuration lines of one PRO group, as one
 // record of the resequencing sort. The sort orders the batches by their
 // group key alone and keeps the release order of equal keys, so the lines

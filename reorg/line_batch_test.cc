@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reorg/line_batch.h"
 
 #include <gtest/gtest.h>

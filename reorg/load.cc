@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reorg/load.h"
 
 #include "common/config_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // loadStore: the load pass. It reads the configuration once and stores one
 // ProEntry per PRO header with the PRO's unique destinations in the order
 // of their first appearance, collects the initial PROs, counts the records

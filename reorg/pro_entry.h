@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ProEntry: the 829-byte record of the PRO store, one per PRO. Its first 8
 // bytes are the PRO's name and the store's key; the other fields carry what
 // the load pass learns of the PRO (its unique destinations) and what the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reorg/pro_store.h"
 
 #include "common/suite.h"

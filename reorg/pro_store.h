@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ProStore: the keyed work file "ZIMPREOR.$T1" that holds one ProEntry
 // per PRO, keyed by the PRO's name. The load pass creates and fills it; the
 // destination check and the numbering walk read and rewrite it; the

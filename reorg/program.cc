@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PRO reorganizer, built twice: ZIMAREOR orders the PRO groups by PRO
 // name, ZIMPREOR in the order of the numbering walk (see variant.h).
 //

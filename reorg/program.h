@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PRO reorganizer's run. runReorganizer<V> is one whole run in the
 // variant V (NameKey for ZIMAREOR, NumberKey for ZIMPREOR, see variant.h)
 // on the given platform: it reads the configuration bound to DDIN, writes

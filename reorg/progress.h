@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console lines of the reorganizer. A progress line is ESC, a text that
 // begins with "[1A" (cursor up, so that it overwrites the line above), a
 // name and a run of blanks; lines that must stay on the screen leave out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resequencing pass and the output side, one sort between them.
 //
 // releaseRecords reads the configuration a second time and releases every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Totals: the six counts of a reorganizer run, shown at its end. The load
 // pass counts what comes in, the output side what is deleted and written.
 

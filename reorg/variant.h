@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two reorganizers differ only in the key that orders the PRO groups.
 // A variant is a traits type that says how that key looks and how a PRO
 // header sets it, and names its program; the phases that depend on the key

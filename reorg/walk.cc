@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reorg/walk.h"
 
 #include <bitset>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destination check and the numbering walk, on the PRO store open for
 // update.
 //

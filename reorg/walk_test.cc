@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbering walk on stores built here, entry by entry, for the ends
 // of a walk that a configuration reaches only with many thousands of PROs
 // or never: a parent chain that goes round a circle, and sequence numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMAREOR: the PRO reorganizer that orders the PRO groups by name.
 
 #include "reorg/program.h"

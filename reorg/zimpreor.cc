@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMPREOR: the PRO reorganizer that orders the PRO groups in the order of
 // the numbering walk.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMREEXE end to end: the reorganized configuration, the console line,
 // standard error and the exit code, byte for byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMXREXE end to end: the built program reads a small configuration and
 // its whole standard output, standard error and exit code are compared
 // byte for byte.

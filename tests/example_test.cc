@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example configuration and the outputs of all five programs on it,
 // committed beside it: any change in what the programs write shows here
 // (and in review, as a change of examples/expected/).

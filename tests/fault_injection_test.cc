@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fatal ends that a test machine cannot make for real on demand: the
 // programs' own code runs in a forked child on the test platform, which
 // fails one chosen call with a chosen errno (a full disk under the PRO

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run under a real address-space limit (ulimit -v) three times smaller
 // than its configuration: every program takes its sort's budget from what
 // the limit leaves free, spills through its work file and ends as it ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMSORT_MEMORY as the programs read it: the sizes people write are
 // taken and change no byte of the output; any other value ends the run
 // with the fatal report that names the setting and the value, before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PRO reorganizers read their input twice: an input that can be read
 // only once (a pipe, a fifo, a terminal, a process substitution) is refused
 // at its first open, and a file that changes between the two passes ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run never loses the user's configuration, and never shares its work
 // files. Real runs of the built programs meet, for real: a DDOUT that
 // names the input's file (by another path, a hard link, a symbolic link);

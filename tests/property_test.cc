@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invariants over random configurations, each from a fixed seed so that a
 // failure repeats:
 //

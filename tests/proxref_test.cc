@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMPPATH end to end: the "PRO CROSS REFERENCE" on standard output,
 // standard error and the exit code, byte for byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fatal ends of real runs: every program meets a failure that a test
 // machine can make for real (a missing or unreadable input, an output it
 // cannot create or fill, a directory in place of a work file, too few file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZIMAREOR and ZIMPREOR end to end: each case runs a built reorganizer in a
 // directory of its own on a small configuration and compares DDOUT, the
 // console, standard error, the exit code and the files left behind byte

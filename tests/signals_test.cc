@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interrupted runs: SIGINT, SIGTERM and SIGHUP sent to a running program.
 // The sort's work file goes, the PRO store stays (as after any early end),
 // and the program dies by the very signal, so its caller sees it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What surrounds a run, made for real: standard streams closed at the
 // start, a standard output that is full, read-only, a pipe whose reader has
 // quit, a non-blocking pipe read slowly, and a file-size limit set by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sort's work file changed under a run by another process: cut to
 // nothing while the run writes and reads it. The run must never end with
 // exit code 0 and records missing: it ends with the sort's read-error

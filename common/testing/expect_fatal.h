@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expecting the fatal end of a run. A fatal status ends the process, so a
 // test runs the failing call in a gtest death test and expects exit code
 // 99 and, on standard error, exactly the bytes of the fatal report: the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "common/testing/fault_platform.h"
 
 namespace zim {

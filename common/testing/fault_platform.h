@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FaultPlatform: the platform of the tests. It forwards to the real POSIX
 // platform, with three differences a test can ask for: the environment is
 // a table of the test's own; a chosen call can fail with a chosen errno

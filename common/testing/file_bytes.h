@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files as bytes, for the tests, the end-to-end support and the fuzz
 // targets: the one way they read and write a file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading rules of a text line file written out byte by byte, as plain
 // as they can be said, for tests and fuzz targets to hold the line decoder
 // and the line file against. Slow on purpose: nothing here is shared with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kSanitized: whether this build runs under AddressSanitizer. Its runtime
 // makes very large runs too slow for the test suite, and opens descriptors
 // of its own, so a test that uses up a program's descriptors or memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ScratchDir: a gtest fixture that runs each test in a TempDir of its own,
 // made the current directory (work files are named relative to it), and
 // removed with its contents afterwards.

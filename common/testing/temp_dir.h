@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TempDir: a fresh directory under the system's temporary directory,
 // removed with everything in it when the object goes (permissions that a
 // test took away are given back first). The one temporary directory of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Configurations for the tests that run whole programs: lines as users
 // keep them, lines as the programs write them, and one large enough that every program sorts it through its
 // work file under a small sort memory.

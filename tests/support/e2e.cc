@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "tests/support/e2e.h"
 
 #include <fcntl.h>

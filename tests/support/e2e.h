@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end support: run a built program as a process in a directory of
 // its own, with an environment of the test's own, and keep its exit code,
 // standard output and standard error byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expectations shared by the end-to-end tests: whole outputs compared byte
 // for byte with a failure message that shows where they part, and the
 // fatal report of a run checked exactly, its four location digits read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes for the tests of what surrounds a run: a program started with
 // standard streams of the test's choosing (a closed descriptor, either end
 // of a pipe, a device, a file), a shell command line for what only a shell
