@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dataxref/program.h"
 #include "dataxref/xref_record.h"
 
 namespace zim::dataxref {
@@ -121,5 +122,11 @@ void XrefReport::flushLine() {
   printLine_.fill(' ');
   slotCount_ = 0;
 }
+
+// What --help says of the program that prints this report.
+const ProgramUsage kUsage = reportUsage(
+    "ZIMXREXE",
+    "Prints the data-item cross reference of a configuration: for every data\n"
+    "item, the PROs, data items and database records that use it.\n");
 
 }  // namespace zim::dataxref

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <span>
 
+#include "proxref/program.h"
+
 namespace zim::proxref {
 
 namespace {
@@ -102,5 +104,11 @@ void printPaths(SortFile& sort, Console& console) {
   while (!sort.returnRecord().isEnd()) printer.accept(sort.record());
   printer.finish();
 }
+
+// What --help says of the program that prints this report.
+const ProgramUsage kUsage = reportUsage(
+    "ZIMPPATH",
+    "Prints the PRO cross reference of a configuration: for every PRO, the\n"
+    "PROs that lead to it.\n");
 
 }  // namespace zim::proxref
