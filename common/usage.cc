@@ -82,4 +82,12 @@ void answerUsageRequest(Platform& platform, int argc, const char* const* argv,
   }
 }
 
+int programMain(int argc, const char* const* argv, const ProgramUsage& usage,
+                void (*run)(Platform& platform)) {
+  PosixPlatform platform;
+  answerUsageRequest(platform, argc, argv, usage);
+  run(platform);
+  return 0;
+}
+
 }  // namespace zim

@@ -58,6 +58,11 @@ int writeUsage(Platform& platform, UsageRequest request,
 void answerUsageRequest(Platform& platform, int argc, const char* const* argv,
                         const ProgramUsage& usage);
 
+// The whole of a program's main: answers a lone --help or --version, or
+// else runs `run` on the real platform (a run ends the process itself).
+int programMain(int argc, const char* const* argv, const ProgramUsage& usage,
+                void (*run)(Platform& platform));
+
 }  // namespace zim
 
 #endif  // COMMON_USAGE_H_

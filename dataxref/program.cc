@@ -13,6 +13,11 @@
 
 namespace zim::dataxref {
 
+const ProgramUsage kUsage = reportUsage(
+    "ZIMXREXE",
+    "Prints the data-item cross reference of a configuration: for every data\n"
+    "item, the PROs, data items and database records that use it.\n");
+
 void runZimxrexe(Platform& platform) {
   runReport(platform, {suite::kZimxrexe, kXrefLength, &collectReferences,
                        &printReport});

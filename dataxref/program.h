@@ -7,8 +7,12 @@
 #define DATAXREF_PROGRAM_H_
 
 #include "common/platform.h"
+#include "common/usage.h"
 
 namespace zim::dataxref {
+
+// What --help says of the program.
+extern const ProgramUsage kUsage;
 
 [[noreturn]] void runZimxrexe(Platform& platform);
 

@@ -11,6 +11,11 @@
 
 namespace zim::proxref {
 
+const ProgramUsage kUsage = reportUsage(
+    "ZIMPPATH",
+    "Prints the PRO cross reference of a configuration: for every PRO, the\n"
+    "PROs that lead to it.\n");
+
 void runZimppath(Platform& platform) {
   runReport(platform, {suite::kZimppath, kPathRecordLength, &collectPaths,
                        &printPaths});

@@ -16,9 +16,13 @@
 
 #include "common/line_file.h"
 #include "common/platform.h"
+#include "common/usage.h"
 #include "common/sort_file.h"
 
 namespace zim::proxref {
+
+// What --help says of the program.
+extern const ProgramUsage kUsage;
 
 [[noreturn]] void runZimppath(Platform& platform);
 
