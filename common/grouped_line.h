@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // GroupedLine: a configuration line as a record of a sort, under the key of
-// the group it belongs to. The reorganizers release every line this way
-// and write it back in the order of the groups:
+// the group it belongs to. ZIMREEXE releases every line this way and
+// writes it back in the order of the groups:
 //
 //   textLength  4 digits    the text's length less the least text length
 //   group       G bytes     the group's key; the sort orders by it alone

@@ -32,11 +32,14 @@ std::string helpText(const ProgramUsage& usage) {
       "  UT-S-DDIN, DDIN     the configuration to read: a file name, and\n"
       "                      [t], [n] or [u] for its line format\n";
   if (usage.writesConfiguration) {
-    text += "  UT-S-DDOUT, DDOUT   the configuration to write, named the same way\n";
+    text +=
+        "  UT-S-DDOUT, DDOUT   the configuration to write, named the same way;\n"
+        "                      never the input's file\n";
   }
   text +=
       "  ZIMSORT_MEMORY      the sort's memory: 64M, 64MB, 64MiB, 1G or bytes\n"
-      "                      (default: a quarter of physical memory)\n"
+      "                      (default: a quarter of physical memory, less\n"
+      "                      under a memory limit)\n"
       "\nExit status:\n";
   text += usage.exitCodes;
   text +=

@@ -62,7 +62,8 @@ TEST(Usage, HelpSaysWhatTheProgramBindsAndWhereToReadMore) {
       "  UT-S-DDIN, DDIN     the configuration to read: a file name, and\n"
       "                      [t], [n] or [u] for its line format\n"
       "  ZIMSORT_MEMORY      the sort's memory: 64M, 64MB, 64MiB, 1G or bytes\n"
-      "                      (default: a quarter of physical memory)\n"
+      "                      (default: a quarter of physical memory, less\n"
+      "                      under a memory limit)\n"
       "\n"
       "Exit status:\n"
       "  0   done\n"
@@ -78,7 +79,8 @@ TEST(Usage, HelpSaysWhatTheProgramBindsAndWhereToReadMore) {
   expected.replace(0, expected.find('\n'), "Usage: DDIN=input DDOUT=output ZIMTEST");
   const std::string ddin = "[t], [n] or [u] for its line format\n";
   expected.insert(expected.find(ddin) + ddin.size(),
-                  "  UT-S-DDOUT, DDOUT   the configuration to write, named the same way\n");
+                  "  UT-S-DDOUT, DDOUT   the configuration to write, named the same way;\n"
+     "                      never the input's file\n");
   EXPECT_EQ(helpText(writer), expected);
 }
 
