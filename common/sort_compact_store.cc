@@ -31,6 +31,36 @@ unsigned byteOf(std::uint64_t word, std::size_t i) {
   return static_cast<unsigned>(word >> (56 - 8 * (i % 8))) & 0xFF;
 }
 
+// One pass over the `count` entries counts their byte at `index` into
+// `sizes` and finds which bits differ anywhere. True when that byte tells
+// them apart; otherwise `index` moves on to the first byte at which any
+// two differ (or to `stop`), so bytes equal in every entry are passed over
+// at once, and the result is false.
+bool countByteAt(const CompactStore::Entry* entries, std::size_t count,
+                 std::size_t& index, std::size_t stop,
+                 std::size_t (&sizes)[256]) {
+  std::fill(sizes, sizes + 256, std::size_t{0});
+  std::uint64_t differ[3] = {0, 0, 0};
+  const CompactStore::Entry first = entries[0];
+  const std::size_t word = index / 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CompactStore::Entry& e = entries[i];
+    ++sizes[byteOf(e.word[word], index)];
+    differ[0] |= e.word[0] ^ first.word[0];
+    differ[1] |= e.word[1] ^ first.word[1];
+    differ[2] |= e.word[2] ^ first.word[2];
+  }
+  if (sizes[byteOf(first.word[word], index)] != count) return true;
+  std::size_t next = stop;
+  for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
+    if (differ[w] != 0) {
+      next = 8 * w + static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
+    }
+  }
+  index = std::max(index + 1, std::min(next, stop));
+  return false;
+}
+
 // Orders the `count` entries at `from`, using the same number at `to` as
 // room: a radix sort that moves every entry from one table to the other
 // per byte, in table order, so that no data-dependent branch is taken.
@@ -42,28 +72,7 @@ void spreadSort(CompactStore::Entry* from, CompactStore::Entry* to,
                 bool home) {
   std::size_t sizes[256];
   while (count > kSmallSpread && index < stop) {
-    // One pass counts the byte at `index` and finds which bits differ
-    // anywhere, so that bytes equal in every entry are passed over at once.
-    std::fill(sizes, sizes + 256, std::size_t{0});
-    std::uint64_t differ[3] = {0, 0, 0};
-    const CompactStore::Entry first = from[0];
-    const std::size_t word = index / 8;
-    for (std::size_t i = 0; i < count; ++i) {
-      const CompactStore::Entry& e = from[i];
-      ++sizes[byteOf(e.word[word], index)];
-      differ[0] |= e.word[0] ^ first.word[0];
-      differ[1] |= e.word[1] ^ first.word[1];
-      differ[2] |= e.word[2] ^ first.word[2];
-    }
-    if (sizes[byteOf(first.word[word], index)] != count) break;
-    std::size_t next = stop;
-    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
-      if (differ[w] != 0) {
-        next = 8 * w +
-               static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
-      }
-    }
-    index = std::min(next, stop);
+    if (countByteAt(from, count, index, stop, sizes)) break;
   }
   if (count <= kSmallSpread) {
     for (std::size_t i = 1; i < count; ++i) {
@@ -116,26 +125,7 @@ void partitionSort(CompactStore::Entry* begin, std::size_t count,
   std::size_t sizes[256];
   for (;;) {
     if (index >= stop) return;  // identical records
-    std::fill(sizes, sizes + 256, std::size_t{0});
-    std::uint64_t differ[3] = {0, 0, 0};
-    const CompactStore::Entry first = begin[0];
-    const std::size_t word = index / 8;
-    for (std::size_t i = 0; i < count; ++i) {
-      const CompactStore::Entry& e = begin[i];
-      ++sizes[byteOf(e.word[word], index)];
-      differ[0] |= e.word[0] ^ first.word[0];
-      differ[1] |= e.word[1] ^ first.word[1];
-      differ[2] |= e.word[2] ^ first.word[2];
-    }
-    if (sizes[byteOf(first.word[word], index)] != count) break;
-    std::size_t next = stop;
-    for (std::size_t w = index / 8; w < 3 && next == stop; ++w) {
-      if (differ[w] != 0) {
-        next = 8 * w +
-               static_cast<std::size_t>(std::countl_zero(differ[w])) / 8;
-      }
-    }
-    index = std::max(index + 1, std::min(next, stop));
+    if (countByteAt(begin, count, index, stop, sizes)) break;
   }
   CompactStore::Entry* next[256];
   CompactStore::Entry* last[256];
