@@ -9,6 +9,7 @@
 #include "check/options.h"
 #include "check/output.h"
 #include "common/binding.h"
+#include "common/suite.h"
 #include "common/usage.h"
 
 namespace zim::check {
@@ -103,7 +104,12 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
 
   std::vector<Target> targets;
   if (options.files.empty()) {
-    const char* variable = platform.getenv("UT-S-DDIN") ? "UT-S-DDIN" : "DDIN";
+    // The suite's binding: the long name, or else the part after its last
+    // hyphen.
+    const std::string_view longName = suite::kInputVariable;
+    const std::string_view variable =
+        platform.getenv(longName) ? longName
+                                  : longName.substr(longName.rfind('-') + 1);
     std::optional<std::string> value = platform.getenv(variable);
     if (!value) {
       fail(platform,

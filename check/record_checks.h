@@ -27,12 +27,13 @@
 
 #include "check/diagnostic.h"
 #include "check/name.h"
+#include "common/suite.h"
 
 namespace zim::check {
 
-// What the suite's programs read of a line.
-inline constexpr std::size_t kReorganizerArea = 2048;
-inline constexpr std::size_t kReportArea = 1040;
+// What the suite's programs read of a line: their record areas.
+using suite::kReorganizerArea;
+using suite::kReportArea;
 
 class RecordChecks {
  public:
