@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -111,7 +112,15 @@ class LineFile : public FileControl {
   std::optional<LineDecoder> decoder_;  // reads into area_
   std::size_t maxLength_;
   std::size_t bufferSize_;
-  std::unique_ptr<char[]> buffer_;
+  // The buffer starts on a page boundary: the kernel copies a read into a
+  // buffer that starts a few bytes past one several times more slowly.
+  static constexpr std::align_val_t kBufferAlignment{4096};
+  struct AlignedDelete {
+    void operator()(char* bytes) const {
+      ::operator delete[](bytes, kBufferAlignment);
+    }
+  };
+  std::unique_ptr<char[], AlignedDelete> buffer_;
 
   LineFormat format_ = LineFormat::kText;
   int fd_ = -1;
