@@ -11,6 +11,7 @@
 #include "check/pro_graph.h"
 #include "check/pro_part.h"
 #include "check/record_checks.h"
+#include "check/tag_table.h"
 #include "common/binding.h"
 #include "common/line_file.h"
 #include "common/run.h"
@@ -113,6 +114,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
   watch.watchNextInput();
   input.openFile(OpenMode::kInput);
 
+  TagTable tags;
   RecordChecks records(kArea);
   ProPart proPart;
   ItemWorker items(kItemThreads);
@@ -121,11 +123,15 @@ FileOutcome checkFile(Platform& platform, Output& output,
   while (!input.readNext().isEnd()) {
     ++line;
     const std::string_view record = input.record();
-    const ConfigRecord config(input.area());
-    records.take(record, input.area(), line, writer);
-    proPart.take(config, line);
-    items.take(input.area(),
-               record.substr(0, std::min(record.size(), kReportArea)), line);
+    const std::string_view area = input.area();
+    const ConfigRecord config(area);
+    const TagUse& use = tags.of(area);
+    records.take(record, area, line, use, watch.sawLoneLf(), writer);
+    if (use.pro) proPart.take(config, line);
+    if (use.items) {
+      items.take(area, record.substr(0, std::min(record.size(), kReportArea)),
+                 line);
+    }
     // ZIMREEXE decides for each line when it sees the next one; the first
     // line is never looked at.
     if (line > 1 && grouping.next(config)) {
@@ -142,6 +148,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
     }
   }
   input.closeFile();
+  proPart.end(line);
 
   if (watch.sawEndMark()) {
     FileName name = parseFileName(value, FileKind::kLineFile);

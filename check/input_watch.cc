@@ -3,7 +3,41 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zim::check {
+
+namespace {
+
+// Whether `bytes` hold a LF with no CR just before it; `before` is the
+// byte before the first.
+bool holdsLoneLf(const char* bytes, std::size_t size, char before) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time: the LFs, and the places right after a CR.
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i crs = _mm_set1_epi8('\r');
+  unsigned crBefore = before == '\r' ? 1u : 0u;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+    const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+    if ((lf & ~((cr << 1) | crBefore)) != 0) return true;
+    crBefore = cr >> 15;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (bytes[i] == '\n' && (i > 0 ? bytes[i - 1] : before) != '\r') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 void InputWatch::watchNextInput() {
   armed_ = true;
@@ -13,6 +47,7 @@ void InputWatch::watchNextInput() {
   beforeLast_ = '\0';
   endMark_ = -1;
   endMarkStartsLine_ = true;
+  loneLf_ = false;
 }
 
 int InputWatch::open(const std::string& path, OpenIntent intent) {
@@ -27,8 +62,9 @@ int InputWatch::open(const std::string& path, OpenIntent intent) {
 long InputWatch::read(int fd, char* buffer, std::size_t count) {
   long n = ForwardingPlatform::read(fd, buffer, count);
   if (fd != fd_ || n <= 0) return n;
+  const auto size = static_cast<std::size_t>(n);
+  if (!loneLf_) loneLf_ = holdsLoneLf(buffer, size, last_);
   if (endMark_ < 0) {
-    const auto size = static_cast<std::size_t>(n);
     const void* mark = std::memchr(buffer, 0x1A, size);
     if (mark != nullptr) {
       const auto at =
@@ -42,9 +78,9 @@ long InputWatch::read(int fd, char* buffer, std::size_t count) {
           endMark_ == 0 || before == '\r' ||
           ((before == '\n' || before == '\f') && twoBefore == '\r');
     }
-    beforeLast_ = size > 1 ? buffer[size - 2] : last_;
-    last_ = buffer[size - 1];
   }
+  beforeLast_ = size > 1 ? buffer[size - 2] : last_;
+  last_ = buffer[size - 1];
   offset_ += n;
   return n;
 }

@@ -27,8 +27,7 @@ constexpr std::uint64_t tagWord(std::string_view tag) {
   return word;
 }
 
-// The tags of the records that take() keeps; every other record only
-// counts in its group.
+// The tags of the records that take() looks at.
 constexpr std::array<std::uint64_t, 6> kKept = {
     tagWord(tag::kProHeader),  tagWord(tag::kMorePros),
     tagWord(tag::kDestination), tagWord(tag::kFurtherDestination),
@@ -36,16 +35,25 @@ constexpr std::array<std::uint64_t, 6> kKept = {
 
 }  // namespace
 
+bool ProPart::looksAt(std::string_view area) {
+  return area.size() >= kTagLength &&
+         std::find(kKept.begin(), kKept.end(),
+                   loadLittleEndian(area.data())) != kKept.end();
+}
+
+void ProPart::endGroup(std::uint32_t line) {
+  if (groups_.empty() || inTrailer_) return;
+  ProGroup& group = groups_.back();
+  group.records = line - group.line;
+}
+
+void ProPart::end(std::uint32_t lines) { endGroup(lines + 1); }
+
 void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
+  if (!looksAt(record.tag())) return;
   const auto current = static_cast<std::int32_t>(groups_.size()) - 1;
-  const std::string_view tag = record.tag();
-  if (tag.size() == kTagLength &&
-      std::find(kKept.begin(), kKept.end(), loadLittleEndian(tag.data())) ==
-          kKept.end()) {
-    if (current >= 0 && !inTrailer_) ++groups_.back().records;
-    return;
-  }
   if (record.hasTag(tag::kProHeader)) {
+    endGroup(line);
     inTrailer_ = false;
     ProGroup group;
     group.name = Name(record.name());
@@ -55,8 +63,10 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
     groups_.push_back(std::move(group));
     return;
   }
-  if (startsTrailer(record)) inTrailer_ = true;
-  if (current >= 0 && !inTrailer_) ++groups_.back().records;
+  if (startsTrailer(record)) {
+    endGroup(line);
+    inTrailer_ = true;
+  }
   if (record.hasTag(tag::kDestination) ||
       record.hasTag(tag::kFurtherDestination)) {
     Destination destination{Name(record.name()), line, inTrailer_};

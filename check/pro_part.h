@@ -12,6 +12,7 @@
 #define CHECK_PRO_PART_H_
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct Destination {
 struct ProGroup {
   Name name;
   std::uint32_t line;         // of the header
-  std::uint32_t records = 1;  // the header and its group, trailer not
+  std::uint32_t records = 1;  // the header and its group, trailer not;
+                              // known once the group has ended
   bool first = true;          // the first header of its name
   std::vector<Destination> destinations;
 };
@@ -54,8 +56,15 @@ struct InitialRecord {
 
 class ProPart {
  public:
-  // Each record of the file in turn, with its line number.
+  // Whether take() must see a record whose area begins with `area`: every
+  // other record only counts in its group, which end() works out from the
+  // lines.
+  static bool looksAt(std::string_view area);
+  // The records of the file in turn that looksAt() accepts (any other is
+  // passed over), with their line numbers.
   void take(const ConfigRecord& record, std::uint32_t line);
+  // After the last record: `lines` records were read.
+  void end(std::uint32_t lines);
 
   const std::vector<ProGroup>& groups() const { return groups_; }
   // Destination records in trailers before the first PRO header.
@@ -74,6 +83,8 @@ class ProPart {
   std::vector<NamedLine> primaries_;
   std::unordered_map<Name, std::int32_t, NameHash> firstGroup_;
   bool inTrailer_ = false;
+  // The group's records are the lines up to `line`, which ends it.
+  void endGroup(std::uint32_t line);
 };
 
 }  // namespace zim::check

@@ -2,7 +2,6 @@
 #include "check/record_checks.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "common/config_record.h"
@@ -41,23 +40,24 @@ std::string_view nearestTag(std::string_view tag) {
   return {};
 }
 
-void RecordChecks::take(std::string_view record, std::string_view area,
-                        std::uint32_t line, DiagnosticSink& sink) {
-  const bool hasLf = record.find('\n') != std::string_view::npos;
-  if (hasLf && !lfReported_) {
-    lfReported_ = true;
-    const auto lfs = std::count(record.begin(), record.end(), '\n');
-    sink.report({line,
-                 Severity::kError,
-                 checks::kLfLineEnds,
-                 "the lines end in LF alone, without CR: every program of "
-                 "the suite reads " +
-                     length(record.size(), areaSize_) + " characters with " +
-                     std::to_string(lfs) + (lfs == 1 ? " LF" : " LFs") +
-                     " in them as this one record",
-                 {}});
-  }
-  if (!hasLf && record.size() > kReorganizerArea) {
+void RecordChecks::checkLf(std::string_view record, std::uint32_t line,
+                           DiagnosticSink& sink) {
+  lfReported_ = true;
+  const auto lfs = std::count(record.begin(), record.end(), '\n');
+  sink.report({line,
+               Severity::kError,
+               checks::kLfLineEnds,
+               "the lines end in LF alone, without CR: every program of "
+               "the suite reads " +
+                   length(record.size(), areaSize_) + " characters with " +
+                   std::to_string(lfs) + (lfs == 1 ? " LF" : " LFs") +
+                   " in them as this one record",
+               {}});
+}
+
+void RecordChecks::checkLength(std::string_view record, std::uint32_t line,
+                               DiagnosticSink& sink) {
+  if (record.size() > kReorganizerArea) {
     sink.report({line,
                  Severity::kError,
                  checks::kLongLine,
@@ -65,7 +65,7 @@ void RecordChecks::take(std::string_view record, std::string_view area,
                      " characters long: ZIMAREOR, ZIMPREOR and ZIMREEXE cut "
                      "it to 2048, ZIMXREXE and ZIMPPATH to 1040",
                  {}});
-  } else if (!hasLf && record.size() > kReportArea) {
+  } else {
     sink.report({line,
                  Severity::kWarning,
                  checks::kLongLine,
@@ -73,30 +73,28 @@ void RecordChecks::take(std::string_view record, std::string_view area,
                      " characters long: ZIMXREXE and ZIMPPATH cut it to 1040",
                  {}});
   }
-  if (record.find_first_not_of(' ') == std::string_view::npos) return;
-  checkTag(area.substr(0, kTagLength), line, sink);
 }
 
-RecordChecks::TagKind RecordChecks::kindOf(std::string_view tag) {
-  std::uint64_t word;
-  std::memcpy(&word, tag.data(), sizeof word);
-  Recent& recent = recent_[mixName(word) % recent_.size()];
-  if (recent.used && recent.word == word) return recent.kind;
-  auto [at, added] = tagKinds_.try_emplace(word, TagKind::kFinding);
-  if (added) {
-    if (std::find(tag::kAll.begin(), tag::kAll.end(), tag) != tag::kAll.end()) {
-      at->second = TagKind::kKnown;
-    } else if (isTagShaped(tag) && nearestTag(tag).empty()) {
-      at->second = TagKind::kOwn;  // a tag of the application's own
-    }
+void RecordChecks::take(std::string_view record, std::string_view area,
+                        std::uint32_t line, const TagUse& use, bool mayHoldLf,
+                        DiagnosticSink& sink) {
+  // A record with LFs in it is a file's worth of lines: it is told once,
+  // and its length is no line's.
+  const bool hasLf =
+      mayHoldLf && record.find('\n') != std::string_view::npos;
+  if (hasLf) {
+    if (!lfReported_) checkLf(record, line, sink);
+  } else if (record.size() > kReportArea) {
+    checkLength(record, line, sink);
   }
-  recent = {word, at->second, true};
-  return at->second;
+  if (!use.finding) return;
+  // A record of blanks only, an empty line among them, has no tag.
+  if (record.find_first_not_of(' ') == std::string_view::npos) return;
+  reportTag(area.substr(0, kTagLength), line, sink);
 }
 
-void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
-                            DiagnosticSink& sink) {
-  if (kindOf(tag) != TagKind::kFinding) return;
+void RecordChecks::reportTag(std::string_view tag, std::uint32_t line,
+                             DiagnosticSink& sink) {
   const std::string_view nearest = nearestTag(tag);
   const bool shaped = isTagShaped(tag);
   std::string message =

@@ -23,10 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "check/diagnostic.h"
 #include "check/name.h"
+#include "check/tag_table.h"
 #include "common/suite.h"
 
 namespace zim::check {
@@ -41,28 +41,29 @@ class RecordChecks {
   // be longer still.
   explicit RecordChecks(std::size_t areaSize) : areaSize_(areaSize) {}
 
-  // `record`: the characters read; `area`: the area padded with blanks.
+  // `record`: the characters read; `area`: the area padded with blanks;
+  // `use`: what its tag means (TagTable); `mayHoldLf`: whether the bytes
+  // read so far hold a LF that no CR comes just before, without which no
+  // record holds one.
   void take(std::string_view record, std::string_view area, std::uint32_t line,
-            DiagnosticSink& sink);
+            const TagUse& use, bool mayHoldLf, DiagnosticSink& sink);
+  // The same, the tag looked up here and every record looked into for LFs.
+  void take(std::string_view record, std::string_view area, std::uint32_t line,
+            DiagnosticSink& sink) {
+    take(record, area, line, tags_.of(area), true, sink);
+  }
 
  private:
-  void checkTag(std::string_view tag, std::uint32_t line, DiagnosticSink& sink);
+  void checkLf(std::string_view record, std::uint32_t line,
+               DiagnosticSink& sink);
+  void checkLength(std::string_view record, std::uint32_t line,
+                   DiagnosticSink& sink);
+  void reportTag(std::string_view tag, std::uint32_t line,
+                 DiagnosticSink& sink);
 
   std::size_t areaSize_;
   bool lfReported_ = false;
-  // What each tag seen so far needs: a file holds a few dozen tags, so
-  // each is looked at once; the tag of the record before is at hand.
-  enum class TagKind { kKnown, kOwn, kFinding };
-  TagKind kindOf(std::string_view tag);
-  std::unordered_map<std::uint64_t, TagKind> tagKinds_;
-  // The tags looked up last, one per place of a small table, so that the
-  // few tags of a file seldom reach the map.
-  struct Recent {
-    std::uint64_t word = 0;
-    TagKind kind = TagKind::kFinding;
-    bool used = false;
-  };
-  std::array<Recent, 64> recent_{};
+  TagTable tags_;
 };
 
 // The tag of the suite that `tag` misses by one character or by letter
