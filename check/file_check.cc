@@ -129,8 +129,8 @@ FileOutcome checkFile(Platform& platform, Output& output,
     records.take(record, area, line, use, watch.sawLoneLf(), writer);
     if (use.pro) proPart.take(config, line);
     if (use.items) {
-      items.take(area, record.substr(0, std::min(record.size(), kReportArea)),
-                 line);
+      items.takeLookedAt(
+          area, record.substr(0, std::min(record.size(), kReportArea)), line);
     }
     // ZIMREEXE decides for each line when it sees the next one; the first
     // line is never looked at.

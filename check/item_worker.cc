@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/config_record.h"
+#include "common/suite.h"
 #include "dataxref/xref_record.h"
 
 namespace zim::check {
@@ -65,17 +66,31 @@ ItemWorker::~ItemWorker() {
   }
 }
 
-void ItemWorker::take(std::string_view area, std::string_view record,
-                      std::uint32_t line) {
-  if (!dataxref::ReferenceCollector::looksAt(area)) return;
+char* ItemWorker::Batch::room(std::size_t more) {
+  if (size + more > capacity) {
+    const std::size_t grown = std::max(capacity * 2, size + more);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    capacity = grown;
+  }
+  return bytes.get() + size;
+}
+
+void ItemWorker::takeLookedAt(std::string_view area, std::string_view record,
+                              std::uint32_t line) {
   const std::size_t areaLength = std::max(record.size(), kNamedArea);
-  const std::size_t offset = filling_.bytes.size();
-  filling_.bytes.resize(offset + areaLength);
-  std::memcpy(filling_.bytes.data() + offset, area.data(), areaLength);
-  filling_.entries.push_back({static_cast<std::uint32_t>(offset),
+  if (filling_.capacity == 0) {
+    // A record longer than ZIMXREXE's area is cut, so a batch's bytes
+    // seldom pass this.
+    filling_.room(batchBytes_ + 2 * suite::kReportArea);
+  }
+  std::memcpy(filling_.room(areaLength), area.data(), areaLength);
+  filling_.entries.push_back({static_cast<std::uint32_t>(filling_.size),
                               static_cast<std::uint32_t>(record.size()),
                               static_cast<std::uint32_t>(areaLength), line});
-  if (filling_.bytes.size() >= batchBytes_) handOver(false);
+  filling_.size += areaLength;
+  if (filling_.size >= batchBytes_) handOver(false);
 }
 
 std::unique_ptr<ItemWorker::Begun> ItemWorker::freshBegun() {
@@ -97,8 +112,7 @@ void ItemWorker::handOver(bool last) {
     workOut(filling_, *usages_[0], *begun);
     done_.emplace(filling_.number, std::move(begun));
     addInTurn();
-    filling_.bytes.clear();
-    filling_.entries.clear();
+    filling_.clear();
     return;
   }
   Batch next;
@@ -112,8 +126,7 @@ void ItemWorker::handOver(bool last) {
     }
   }
   changed_.notify_all();
-  next.bytes.clear();
-  next.entries.clear();
+  next.clear();
   filling_ = std::move(next);
 }
 
@@ -146,7 +159,7 @@ void ItemWorker::workOut(const Batch& batch, ItemUsage& usage, Begun& begun) {
   const std::size_t n = batch.entries.size();
   for (; i < n; ++i) {
     const Batch::Entry& e = batch.entries[i];
-    const char* at = batch.bytes.data() + e.offset;
+    const char* at = batch.bytes.get() + e.offset;
     const std::string_view area(at, e.areaLength);
     const std::string_view record(at, e.length);
     from0.take(area, record, e.line);
@@ -164,7 +177,7 @@ void ItemWorker::workOut(const Batch& batch, ItemUsage& usage, Begun& begun) {
   from0.sendTo(usage);
   for (++i; i < n; ++i) {
     const Batch::Entry& e = batch.entries[i];
-    const char* at = batch.bytes.data() + e.offset;
+    const char* at = batch.bytes.get() + e.offset;
     from0.take({at, e.areaLength}, {at, e.length}, e.line);
   }
   begun.left = from0.section();

@@ -56,7 +56,14 @@ class ItemWorker {
 
   // A record as ZIMXREXE reads it (see ItemReferences::take).
   void take(std::string_view area, std::string_view record,
-            std::uint32_t line);
+            std::uint32_t line) {
+    if (dataxref::ReferenceCollector::looksAt(area)) {
+      takeLookedAt(area, record, line);
+    }
+  }
+  // The same for a record that ReferenceCollector::looksAt.
+  void takeLookedAt(std::string_view area, std::string_view record,
+                    std::uint32_t line);
   // Waits until every record is taken; the usage of them all.
   const ItemUsage& finish();
 
@@ -71,8 +78,19 @@ class ItemWorker {
       std::uint32_t line;
     };
     std::uint64_t number = 0;  // in file order
-    std::vector<char> bytes;
+    // The copies; the memory is kept from batch to batch, and only the
+    // bytes copied are ever written.
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
     std::vector<Entry> entries;
+
+    void clear() {
+      size = 0;
+      entries.clear();
+    }
+    // Room for `more` bytes after those held.
+    char* room(std::size_t more);
   };
   // What a batch leaves to be added in file order: the usage of its first
   // records from each section, and the section it leaves (0 when that is

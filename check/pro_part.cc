@@ -60,6 +60,7 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
     group.line = line;
     auto [at, added] = firstGroup_.try_emplace(group.name, current + 1);
     group.first = added;
+    group.firstOfName = at->second;
     groups_.push_back(std::move(group));
     return;
   }

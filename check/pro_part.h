@@ -40,6 +40,7 @@ struct ProGroup {
   std::uint32_t records = 1;  // the header and its group, trailer not;
                               // known once the group has ended
   bool first = true;          // the first header of its name
+  std::int32_t firstOfName = 0;  // the group of that first header
   std::vector<Destination> destinations;
 };
 
