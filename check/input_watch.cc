@@ -14,25 +14,30 @@ namespace {
 // Whether `bytes` hold a LF with no CR just before it; `before` is the
 // byte before the first.
 bool holdsLoneLf(const char* bytes, std::size_t size, char before) {
-  std::size_t i = 0;
+  if (size == 0) return false;
+  if (bytes[0] == '\n' && before != '\r') return true;
+  std::size_t i = 1;
 #if defined(__SSE2__)
-  // 16 bytes at a time: the LFs, and the places right after a CR.
+  // 64 bytes at a time: each byte that is a LF, against the byte before
+  // it that is no CR, looked at once for the four loads.
   const __m128i lfs = _mm_set1_epi8('\n');
   const __m128i crs = _mm_set1_epi8('\r');
-  unsigned crBefore = before == '\r' ? 1u : 0u;
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-    const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
-    if ((lf & ~((cr << 1) | crBefore)) != 0) return true;
-    crBefore = cr >> 15;
+  auto lone = [&](std::size_t at) {
+    const __m128i here =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i previous =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+    return _mm_andnot_si128(_mm_cmpeq_epi8(previous, crs),
+                            _mm_cmpeq_epi8(here, lfs));
+  };
+  for (; i + 64 <= size; i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(lone(i), lone(i + 16)),
+                                     _mm_or_si128(lone(i + 32), lone(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) return true;
   }
 #endif
   for (; i < size; ++i) {
-    if (bytes[i] == '\n' && (i > 0 ? bytes[i - 1] : before) != '\r') {
-      return true;
-    }
+    if (bytes[i] == '\n' && bytes[i - 1] != '\r') return true;
   }
   return false;
 }

@@ -72,9 +72,14 @@ TEST_F(InputWatchTest, LoneLfAcrossAnyReads) {
       {"AB\r\n\n", true},
       {std::string(40, 'x') + "\r\n" + std::string(30, 'y') + "\n", true},
       {std::string(31, 'x') + "\r\n" + std::string(31, 'y') + "\r\n", false},
+      {std::string(150, 'x') + "\r\n" + std::string(60, 'y') + "\n", true},
+      {std::string(63, 'x') + "\n" + std::string(100, 'y'), true},
+      {std::string(64, 'x') + "\r\n" + std::string(127, 'y') + "\r\n" +
+           std::string(70, 'z') + "\r\n",
+       false},
   };
   for (const Case& c : cases) {
-    for (std::size_t piece : {1, 2, 3, 16, 17, 64}) {
+    for (std::size_t piece : {1, 2, 3, 16, 17, 64, 65, 256}) {
       SCOPED_TRACE(testing::PrintToString(c.bytes) + " read by " +
                    std::to_string(piece));
       test::writeBytes("IN.CFG", c.bytes);
@@ -83,7 +88,7 @@ TEST_F(InputWatchTest, LoneLfAcrossAnyReads) {
       watch.watchNextInput();
       const int fd = watch.open("IN.CFG", OpenIntent::kRead);
       ASSERT_GE(fd, 0);
-      char buffer[64];
+      char buffer[256];
       while (watch.read(fd, buffer, piece) > 0) {
       }
       watch.close(fd);

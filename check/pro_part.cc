@@ -47,7 +47,16 @@ void ProPart::endGroup(std::uint32_t line) {
   group.records = line - group.line;
 }
 
-void ProPart::end(std::uint32_t lines) { endGroup(lines + 1); }
+void ProPart::end(std::uint32_t lines) {
+  endGroup(lines + 1);
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    const std::size_t from = groups_[g].firstDestination;
+    const std::size_t to = g + 1 < groups_.size()
+                               ? groups_[g + 1].firstDestination
+                               : destinations_.size();
+    groups_[g].destinations = {destinations_.data() + from, to - from};
+  }
+}
 
 void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
   if (!looksAt(record.tag())) return;
@@ -58,6 +67,7 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
     ProGroup group;
     group.name = Name(record.name());
     group.line = line;
+    group.firstDestination = static_cast<std::uint32_t>(destinations_.size());
     auto [at, added] = firstGroup_.try_emplace(group.name, current + 1);
     group.first = added;
     group.firstOfName = at->second;
@@ -72,7 +82,7 @@ void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
       record.hasTag(tag::kFurtherDestination)) {
     Destination destination{Name(record.name()), line, inTrailer_};
     if (current >= 0) {
-      groups_.back().destinations.push_back(destination);
+      destinations_.push_back(destination);
     } else if (inTrailer_) {
       leadingDestinations_.push_back(destination);
     }

@@ -12,6 +12,7 @@
 #define CHECK_PRO_PART_H_
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +42,10 @@ struct ProGroup {
                               // known once the group has ended
   bool first = true;          // the first header of its name
   std::int32_t firstOfName = 0;  // the group of that first header
-  std::vector<Destination> destinations;
+  // The destination records that count for it, once end() is done: all
+  // destinations of the file lie in one table, each group's together.
+  std::span<const Destination> destinations;
+  std::uint32_t firstDestination = 0;  // in that table
 };
 
 // Where an "INIPRO: " record stands, which decides where a reorganization
@@ -79,6 +83,7 @@ class ProPart {
 
  private:
   std::vector<ProGroup> groups_;
+  std::vector<Destination> destinations_;  // of the groups, in file order
   std::vector<Destination> leadingDestinations_;
   std::vector<InitialRecord> initials_;
   std::vector<NamedLine> primaries_;
