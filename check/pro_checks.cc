@@ -158,9 +158,8 @@ bool ProChecks::firstRun(DiagnosticSink& sink) {
   // one, every destination of every stored PRO.
   // The store holds one entry for each name that a header gives, so a
   // name is a PRO of it when it has a group.
-  auto isPro = [this](const Name& name) { return part_.firstGroup(name) >= 0; };
   for (const InitialRecord& initial : part_.initials()) {
-    if (isPro(initial.name)) continue;
+    if (initial.pro >= 0) continue;
     failed = true;
     sink.report(make(initial.line, Severity::kError, checks::kMissingInitialPro,
                      "initial PRO " + quoted(initial.name) +
@@ -171,7 +170,7 @@ bool ProChecks::firstRun(DiagnosticSink& sink) {
   for (const ProGroup& group : groups) {
     if (!group.first) continue;
     for (const Destination& d : group.destinations) {
-      if (d.name == group.name || isPro(d.name)) continue;
+      if (d.name == group.name || d.pro >= 0) continue;
       // Without an initial PRO nothing is looked up: every PRO is an
       // orphan and is deleted.
       if (!first.hasInitials()) continue;
@@ -274,9 +273,10 @@ struct SecondRunFinding {
 
 }  // namespace
 
-bool ProChecks::keeps(Variant variant, const Name& name) const {
-  if (sequenceNo(name) == 0) return false;
-  return !(variant == kByName && name == kOrphanKeyName);
+bool ProChecks::keeps(Variant variant, std::int32_t pro) const {
+  if (pro < 0 || sequence_[static_cast<std::size_t>(pro)] == 0) return false;
+  return !(variant == kByName &&
+           part_.groups()[static_cast<std::size_t>(pro)].name == kOrphanKeyName);
 }
 
 // The second run's load reads, in the order of the reorganized file: the
@@ -382,7 +382,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
       std::string(kReadErrorEnds);
   for (std::size_t i : lookups.initials) {
     const InitialRecord& initial = part_.initials()[i];
-    if (keeps(variant, initial.name)) continue;
+    if (keeps(variant, initial.pro)) continue;
     lookupFailed = true;
     found(initial.line,
           "initial PRO " + quoted(initial.name) +
@@ -392,7 +392,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
           {initial.name});
   }
   for (const auto& [d, owner] : lookups.looked) {
-    if (keeps(variant, d->name)) continue;
+    if (keeps(variant, d->pro)) continue;
     lookupFailed = true;
     found(d->line,
           "destination " + quoted(d->name) +

@@ -70,8 +70,9 @@ class ProChecks {
   // `kept`, in the variant's order.
   std::vector<VariantFinding> secondRun(
       Variant variant, const std::vector<std::int32_t>& kept) const;
-  // Whether the PRO `name` keeps its group in `variant`'s reorganization.
-  bool keeps(Variant variant, const Name& name) const;
+  // Whether the PRO of the first group `pro` (-1 for none) keeps its
+  // group in `variant`'s reorganization.
+  bool keeps(Variant variant, std::int32_t pro) const;
   std::uint32_t lineOfPro(const Name& name) const;
 
   Platform& platform_;

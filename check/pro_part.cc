@@ -49,6 +49,9 @@ void ProPart::endGroup(std::uint32_t line) {
 
 void ProPart::end(std::uint32_t lines) {
   endGroup(lines + 1);
+  for (Destination& d : destinations_) d.pro = firstGroup(d.name);
+  for (Destination& d : leadingDestinations_) d.pro = firstGroup(d.name);
+  for (InitialRecord& i : initials_) i.pro = firstGroup(i.name);
   for (std::size_t g = 0; g < groups_.size(); ++g) {
     const std::size_t from = groups_[g].firstDestination;
     const std::size_t to = g + 1 < groups_.size()

@@ -33,6 +33,9 @@ struct Destination {
   Name name;
   std::uint32_t line;
   bool inTrailer;
+  // The first group of the PRO it names, or -1 for none: known once end()
+  // is done.
+  std::int32_t pro = -1;
 };
 
 struct ProGroup {
@@ -57,6 +60,7 @@ struct InitialRecord {
   std::uint32_t line;
   Place place;
   std::int32_t group;  // the group it stands in or after; -1 before any
+  std::int32_t pro = -1;  // as a Destination's
 };
 
 class ProPart {
