@@ -124,7 +124,9 @@ FileStatus LineFile::reopenFromStart(CallSite site) {
 void LineFile::allocate(const CallSite& site) {
   if (buffer_) return;
   area_.reset(new (std::nothrow) char[areaSize_]);
-  buffer_.reset(new (std::nothrow) char[bufferSize_ + kLineSlack]);
+  buffer_.reset(static_cast<char*>(
+      ::operator new[](bufferSize_ + kLineSlack,
+                       std::align_val_t{kBufferAlignment}, std::nothrow)));
   if (!area_ || !buffer_) fail(FileStatus::noMemory(), site);
   decoder_.emplace(area_.get(), areaSize_);
 }

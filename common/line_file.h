@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -93,6 +94,16 @@ class LineFile : public FileControl {
   enum class Passes { kOne, kFirstOfTwo, kSecondOfTwo };
 
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  // The buffer starts on a page: a read into it, or a write from it, is a
+  // copy between page-aligned memory and the file's pages, which the
+  // kernel makes several times faster than one between memory aligned
+  // differently.
+  static constexpr std::size_t kBufferAlignment = 4096;
+  struct AlignedDelete {
+    void operator()(char* bytes) const {
+      ::operator delete[](bytes, std::align_val_t{kBufferAlignment});
+    }
+  };
 
   FileStatus open(OpenMode mode, Passes passes, const LineFile* distinctFrom,
                   const CallSite& site);
@@ -111,7 +122,7 @@ class LineFile : public FileControl {
   std::optional<LineDecoder> decoder_;  // reads into area_
   std::size_t maxLength_;
   std::size_t bufferSize_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[], AlignedDelete> buffer_;
 
   LineFormat format_ = LineFormat::kText;
   int fd_ = -1;
