@@ -59,6 +59,40 @@ class LineDecoder {
   }
   // Takes bytes of the record from `bytes`.
   Step take(std::string_view bytes);
+  // A whole record in one step, by the same rules as take(): `line` is a
+  // line's bytes up to the CR that ends it, with no CR or Ctrl-Z in them,
+  // and `nextControl(i)` the offset of the first byte below 0x20 in `line`
+  // at or after offset i (line.size() when none is). Returns the record's
+  // length, as finishRecord does.
+  template <typename NextControl>
+  std::size_t takeLine(std::string_view line, const NextControl& nextControl) {
+    if (underWay_) dropRecord();
+    const std::size_t limit = limit_;
+    std::size_t n = 0;
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t control = nextControl(at);
+      std::size_t run = control - at;
+      if (run > limit - n) run = limit - n;
+      std::memcpy(area_ + n, line.data() + at, run);
+      n += run;
+      if (n == limit || control == line.size()) break;
+      const char c = line[control];
+      at = control + 1;
+      if (c == '\t' && expandTabs_) {
+        std::size_t next = (n / 8 + 1) * 8;
+        if (next > limit) next = limit;
+        std::memset(area_ + n, ' ', next - n);
+        n = next;
+      } else {
+        area_[n++] = c;
+      }
+    }
+    length_ = n;
+    return finishRecord();
+  }
+  // The most characters a record keeps.
+  std::size_t limit() const { return limit_; }
   // Ends the record, as the end of the bytes does: the area holds it,
   // padded with blanks. Returns its length.
   std::size_t finishRecord() {

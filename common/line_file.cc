@@ -11,12 +11,19 @@
 
 #include "common/byte_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zim {
 
 namespace {
 
 // Bytes that compressBlanks may store past the end of a line.
 constexpr std::size_t kLineSlack = 8;
+// Bytes past the buffer's end that mapping its controls reads.
+constexpr std::size_t kMapSlack = 64;
+static_assert(kMapSlack >= kLineSlack);
 
 // Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -124,10 +131,12 @@ FileStatus LineFile::reopenFromStart(CallSite site) {
 void LineFile::allocate(const CallSite& site) {
   if (buffer_) return;
   area_.reset(new (std::nothrow) char[areaSize_]);
+  // The control map reads whole words of 64 bytes.
   buffer_.reset(static_cast<char*>(
-      ::operator new[](bufferSize_ + kLineSlack,
+      ::operator new[](bufferSize_ + kMapSlack,
                        std::align_val_t{kBufferAlignment}, std::nothrow)));
-  if (!area_ || !buffer_) fail(FileStatus::noMemory(), site);
+  controls_.reset(new (std::nothrow) std::uint64_t[bufferSize_ / 64 + 1]);
+  if (!area_ || !buffer_ || !controls_) fail(FileStatus::noMemory(), site);
   decoder_.emplace(area_.get(), areaSize_);
 }
 
@@ -218,7 +227,70 @@ bool LineFile::fillBuffer(const CallSite& site) {
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
   if (n == 0) atEnd_ = true;
+  mapControls();
   return n > 0;
+}
+
+void LineFile::mapControls() {
+  const char* bytes = buffer_.get();
+  const std::size_t words = (end_ + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    const char* at = bytes + 64 * w;
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    // A byte below 0x20 is one below 0xA0 once its high bit is flipped,
+    // compared as signed bytes.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i firstOrdinary = _mm_set1_epi8(static_cast<char>(0xA0));
+    for (int v = 0; v < 4; ++v) {
+      const __m128i bytes16 =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * v));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmplt_epi8(_mm_xor_si128(bytes16, flip), firstOrdinary)));
+      bits |= std::uint64_t{mask} << (16 * v);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      if (static_cast<unsigned char>(at[i]) < 0x20) bits |= std::uint64_t{1} << i;
+    }
+#endif
+    controls_[w] = bits;
+  }
+  // The bytes past the end are no part of the buffer's.
+  if (end_ % 64 != 0) {
+    controls_[words - 1] &= (std::uint64_t{1} << (end_ % 64)) - 1;
+  }
+}
+
+inline std::size_t LineFile::nextControl(std::size_t from) const {
+  std::size_t w = from / 64;
+  const std::size_t words = (end_ + 63) / 64;
+  if (w >= words) return end_;
+  std::uint64_t bits = controls_[w] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++w == words) return end_;
+    bits = controls_[w];
+  }
+  return 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+bool LineFile::readWholeLine() {
+  const char* const bytes = buffer_.get();
+  std::size_t end = nextControl(begin_);
+  while (end < end_ && bytes[end] != '\r' && bytes[end] != LineDecoder::kCtrlZ) {
+    end = nextControl(end + 1);
+  }
+  // A CR, and the byte after it, in the buffer.
+  if (end + 1 >= end_ || bytes[end] != '\r') return false;
+  const std::size_t begin = begin_;
+  lastLength_ = static_cast<std::uint16_t>(decoder_->takeLine(
+      {bytes + begin, end - begin}, [this, begin, end](std::size_t at) {
+        const std::size_t control = nextControl(begin + at);
+        return (control < end ? control : end) - begin;
+      }));
+  begin_ = end + 1;
+  if (bytes[begin_] == '\n' || bytes[begin_] == '\f') ++begin_;
+  return true;
 }
 
 FileStatus LineFile::readNext(CallSite site) {
@@ -229,6 +301,10 @@ FileStatus LineFile::readNext(CallSite site) {
     atEnd_ = true;
     begin_ = end_ = 0;
     return endOfData(site);
+  }
+  if (readWholeLine()) {
+    status_ = FileStatus::ok();
+    return status_;
   }
   LineDecoder& decoder = *decoder_;
   decoder.startRecord();
