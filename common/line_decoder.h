@@ -62,8 +62,9 @@ class LineDecoder {
   // A whole record in one step, by the same rules as take(): `line` is a
   // line's bytes up to the CR that ends it, with no CR or Ctrl-Z in them,
   // and `nextControl(i)` the offset of the first byte below 0x20 in `line`
-  // at or after offset i (line.size() when none is). Returns the record's
-  // length, as finishRecord does.
+  // at or after offset i (line.size() when none is). The 15 bytes after
+  // the line must be readable. Returns the record's length, as
+  // finishRecord does.
   template <typename NextControl>
   std::size_t takeLine(std::string_view line, const NextControl& nextControl) {
     if (underWay_) dropRecord();
@@ -74,7 +75,7 @@ class LineDecoder {
       const std::size_t control = nextControl(at);
       std::size_t run = control - at;
       if (run > limit - n) run = limit - n;
-      std::memcpy(area_ + n, line.data() + at, run);
+      copyRun(line.data() + at, run, n);
       n += run;
       if (n == limit || control == line.size()) break;
       const char c = line[control];
@@ -82,7 +83,12 @@ class LineDecoder {
       if (c == '\t' && expandTabs_) {
         std::size_t next = (n / 8 + 1) * 8;
         if (next > limit) next = limit;
-        std::memset(area_ + n, ' ', next - n);
+        // Blanks past `next` are blanks left past the record.
+        if (n + 8 <= areaSize_) {
+          std::memcpy(area_ + n, "        ", 8);
+        } else {
+          std::memset(area_ + n, ' ', next - n);
+        }
         n = next;
       } else {
         area_[n++] = c;
@@ -125,6 +131,18 @@ class LineDecoder {
   static constexpr std::size_t kStoreSlack = 16;
 
   void dropRecord();
+  // Stores the `run` bytes at `from` at area offset `n`: by whole groups
+  // of 16 while the area has room for them, so that up to 15 bytes past
+  // the run may be stored too (as take() does, finishRecord blanks them).
+  // `from` may be read up to 15 bytes past the run.
+  void copyRun(const char* from, std::size_t run, std::size_t n) {
+    char* to = area_ + n;
+    if (n + run + kStoreSlack <= areaSize_) {
+      for (std::size_t i = 0; i < run; i += 16) std::memcpy(to + i, from + i, 16);
+    } else {
+      std::memcpy(to, from, run);
+    }
+  }
 
   char* area_;
   std::size_t areaSize_;

@@ -136,7 +136,10 @@ void LineFile::allocate(const CallSite& site) {
       ::operator new[](bufferSize_ + kMapSlack,
                        std::align_val_t{kBufferAlignment}, std::nothrow)));
   controls_.reset(new (std::nothrow) std::uint64_t[bufferSize_ / 64 + 1]);
-  if (!area_ || !buffer_ || !controls_) fail(FileStatus::noMemory(), site);
+  lineEnds_.reset(new (std::nothrow) std::uint64_t[bufferSize_ / 64 + 1]);
+  if (!area_ || !buffer_ || !controls_ || !lineEnds_) {
+    fail(FileStatus::noMemory(), site);
+  }
   decoder_.emplace(area_.get(), areaSize_);
 }
 
@@ -236,56 +239,67 @@ void LineFile::mapControls() {
   const std::size_t words = (end_ + 63) / 64;
   for (std::size_t w = 0; w < words; ++w) {
     const char* at = bytes + 64 * w;
-    std::uint64_t bits = 0;
+    std::uint64_t controls = 0;
+    std::uint64_t ends = 0;
 #if defined(__SSE2__)
     // A byte below 0x20 is one below 0xA0 once its high bit is flipped,
     // compared as signed bytes.
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i firstOrdinary = _mm_set1_epi8(static_cast<char>(0xA0));
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i ctrlZs = _mm_set1_epi8(LineDecoder::kCtrlZ);
     for (int v = 0; v < 4; ++v) {
       const __m128i bytes16 =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * v));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+      const auto control = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_cmplt_epi8(_mm_xor_si128(bytes16, flip), firstOrdinary)));
-      bits |= std::uint64_t{mask} << (16 * v);
+      const auto end = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_cmpeq_epi8(bytes16, crs), _mm_cmpeq_epi8(bytes16, ctrlZs))));
+      controls |= std::uint64_t{control} << (16 * v);
+      ends |= std::uint64_t{end} << (16 * v);
     }
 #else
     for (int i = 0; i < 64; ++i) {
-      if (static_cast<unsigned char>(at[i]) < 0x20) bits |= std::uint64_t{1} << i;
+      const auto c = static_cast<unsigned char>(at[i]);
+      if (c < 0x20) controls |= std::uint64_t{1} << i;
+      if (c == '\r' || c == LineDecoder::kCtrlZ) ends |= std::uint64_t{1} << i;
     }
 #endif
-    controls_[w] = bits;
+    controls_[w] = controls;
+    lineEnds_[w] = ends;
   }
   // The bytes past the end are no part of the buffer's.
   if (end_ % 64 != 0) {
-    controls_[words - 1] &= (std::uint64_t{1} << (end_ % 64)) - 1;
+    const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;
+    controls_[words - 1] &= held;
+    lineEnds_[words - 1] &= held;
   }
 }
 
-inline std::size_t LineFile::nextControl(std::size_t from) const {
+inline std::size_t LineFile::nextMarked(const std::uint64_t* map,
+                                        std::size_t from) const {
   std::size_t w = from / 64;
   const std::size_t words = (end_ + 63) / 64;
   if (w >= words) return end_;
-  std::uint64_t bits = controls_[w] & (~std::uint64_t{0} << (from % 64));
+  std::uint64_t bits = map[w] & (~std::uint64_t{0} << (from % 64));
   while (bits == 0) {
     if (++w == words) return end_;
-    bits = controls_[w];
+    bits = map[w];
   }
   return 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 bool LineFile::readWholeLine() {
   const char* const bytes = buffer_.get();
-  std::size_t end = nextControl(begin_);
-  while (end < end_ && bytes[end] != '\r' && bytes[end] != LineDecoder::kCtrlZ) {
-    end = nextControl(end + 1);
-  }
+  const std::size_t end = nextMarked(lineEnds_.get(), begin_);
   // A CR, and the byte after it, in the buffer.
   if (end + 1 >= end_ || bytes[end] != '\r') return false;
   const std::size_t begin = begin_;
+  const std::uint64_t* controls = controls_.get();
   lastLength_ = static_cast<std::uint16_t>(decoder_->takeLine(
-      {bytes + begin, end - begin}, [this, begin, end](std::size_t at) {
-        const std::size_t control = nextControl(begin + at);
+      {bytes + begin, end - begin},
+      [this, controls, begin, end](std::size_t at) {
+        const std::size_t control = nextMarked(controls, begin + at);
         return (control < end ? control : end) - begin;
       }));
   begin_ = end + 1;
