@@ -59,42 +59,14 @@ class LineDecoder {
   }
   // Takes bytes of the record from `bytes`.
   Step take(std::string_view bytes);
-  // A whole record in one step, by the same rules as take(): `line` is a
-  // line's bytes up to the CR that ends it, with no CR or Ctrl-Z in them,
-  // and `nextControl(i)` the offset of the first byte below 0x20 in `line`
-  // at or after offset i (line.size() when none is). The 15 bytes after
-  // the line must be readable. Returns the record's length, as
-  // finishRecord does.
-  template <typename NextControl>
-  std::size_t takeLine(std::string_view line, const NextControl& nextControl) {
+  // A whole record in one step: `text` holds no control character and at
+  // most limit() bytes, and is what take() would store for a line whose
+  // bytes begin with it. The 15 bytes after the text must be readable.
+  // Returns the record's length, as finishRecord does.
+  std::size_t takePlain(std::string_view text) {
     if (underWay_) dropRecord();
-    const std::size_t limit = limit_;
-    std::size_t n = 0;
-    std::size_t at = 0;
-    for (;;) {
-      const std::size_t control = nextControl(at);
-      std::size_t run = control - at;
-      if (run > limit - n) run = limit - n;
-      copyRun(line.data() + at, run, n);
-      n += run;
-      if (n == limit || control == line.size()) break;
-      const char c = line[control];
-      at = control + 1;
-      if (c == '\t' && expandTabs_) {
-        std::size_t next = (n / 8 + 1) * 8;
-        if (next > limit) next = limit;
-        // Blanks past `next` are blanks left past the record.
-        if (n + 8 <= areaSize_) {
-          std::memcpy(area_ + n, "        ", 8);
-        } else {
-          std::memset(area_ + n, ' ', next - n);
-        }
-        n = next;
-      } else {
-        area_[n++] = c;
-      }
-    }
-    length_ = n;
+    copyRun(text.data(), text.size(), 0);
+    length_ = text.size();
     return finishRecord();
   }
   // The most characters a record keeps.

@@ -294,14 +294,13 @@ bool LineFile::readWholeLine() {
   const std::size_t end = nextMarked(lineEnds_.get(), begin_);
   // A CR, and the byte after it, in the buffer.
   if (end + 1 >= end_ || bytes[end] != '\r') return false;
-  const std::size_t begin = begin_;
-  const std::uint64_t* controls = controls_.get();
-  lastLength_ = static_cast<std::uint16_t>(decoder_->takeLine(
-      {bytes + begin, end - begin},
-      [this, controls, begin, end](std::size_t at) {
-        const std::size_t control = nextMarked(controls, begin + at);
-        return (control < end ? control : end) - begin;
-      }));
+  // No control byte among the bytes kept: a line with a TAB, say, is left
+  // to the decoder's rules.
+  const std::size_t length = end - begin_;
+  const std::size_t kept = length < decoder_->limit() ? length : decoder_->limit();
+  if (nextMarked(controls_.get(), begin_) < begin_ + kept) return false;
+  lastLength_ =
+      static_cast<std::uint16_t>(decoder_->takePlain({bytes + begin_, kept}));
   begin_ = end + 1;
   if (bytes[begin_] == '\n' || bytes[begin_] == '\f') ++begin_;
   return true;

@@ -117,9 +117,9 @@ class LineFile : public FileControl {
   // The next byte of `map` at or after `from`, or end_ when none is.
   std::size_t nextMarked(const std::uint64_t* map, std::size_t from) const;
   // A line that lies whole in the buffer, its CR and the byte after it
-  // included, read in one step by the map of its control bytes. False,
-  // and nothing read, for any other line (one that goes on past the
-  // buffer, or that a Ctrl-Z ends).
+  // included, and keeps no control byte, read in one step by the maps.
+  // False, and nothing read, for any other line (one that goes on past
+  // the buffer, that a Ctrl-Z ends, or that holds a TAB, say).
   bool readWholeLine();
   FileStatus endOfData(const CallSite& site);
   void flushBuffer(const CallSite& site);
