@@ -94,6 +94,16 @@ class LineFile : public FileControl {
   enum class Passes { kOne, kFirstOfTwo, kSecondOfTwo };
 
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  // The buffer starts on a page: a read into it, or a write from it, is a
+  // copy between page-aligned memory and the file's pages, which the
+  // kernel makes several times faster than one between memory aligned
+  // differently.
+  static constexpr std::size_t kBufferAlignment = 4096;
+  struct AlignedDelete {
+    void operator()(char* bytes) const {
+      ::operator delete[](bytes, std::align_val_t{kBufferAlignment});
+    }
+  };
 
   FileStatus open(OpenMode mode, Passes passes, const LineFile* distinctFrom,
                   const CallSite& site);
@@ -101,6 +111,16 @@ class LineFile : public FileControl {
   void startInput(Passes passes);
   void allocate(const CallSite& site);
   bool fillBuffer(const CallSite& site);
+  // Marks where the buffer's bytes below 0x20 lie, and among them its CRs
+  // and Ctrl-Zs.
+  void mapControls();
+  // The next byte of `map` at or after `from`, or end_ when none is.
+  std::size_t nextMarked(const std::uint64_t* map, std::size_t from) const;
+  // A line that lies whole in the buffer, its CR and the byte after it
+  // included, and keeps no control byte, read in one step by the maps.
+  // False, and nothing read, for any other line (one that goes on past
+  // the buffer, that a Ctrl-Z ends, or that holds a TAB, say).
+  bool readWholeLine();
   FileStatus endOfData(const CallSite& site);
   void flushBuffer(const CallSite& site);
   FileStatus writeLine(std::string_view text, std::size_t blanksAfter,
@@ -112,15 +132,11 @@ class LineFile : public FileControl {
   std::optional<LineDecoder> decoder_;  // reads into area_
   std::size_t maxLength_;
   std::size_t bufferSize_;
-  // The buffer starts on a page boundary: the kernel copies a read into a
-  // buffer that starts a few bytes past one several times more slowly.
-  static constexpr std::align_val_t kBufferAlignment{4096};
-  struct AlignedDelete {
-    void operator()(char* bytes) const {
-      ::operator delete[](bytes, kBufferAlignment);
-    }
-  };
   std::unique_ptr<char[], AlignedDelete> buffer_;
+  // Input: a bit for each byte of the buffer below 0x20, 64 to a word,
+  // and one for each CR or Ctrl-Z.
+  std::unique_ptr<std::uint64_t[]> controls_;
+  std::unique_ptr<std::uint64_t[]> lineEnds_;
 
   LineFormat format_ = LineFormat::kText;
   int fd_ = -1;

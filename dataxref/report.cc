@@ -60,6 +60,15 @@ XrefReport::XrefReport(Console& console)
 }
 
 void XrefReport::addRecord(const char* data) {
+  // A record equal in every byte to the one before it changes nothing:
+  // the filter let the first through or not, and drops the second either
+  // way, leaving its state as it was. Such twins are many (a user that
+  // names one item twice), so they are passed over at once.
+  if (hasLast_ && std::memcmp(data, lastRecord_.data(), kXrefLength) == 0) {
+    return;
+  }
+  std::memcpy(lastRecord_.data(), data, kXrefLength);
+  hasLast_ = true;
   XrefRecord record(data);
   if (record.section() != section_) startSection(record.section());
   ListedReference reference = ListedReference::from(record);

@@ -24,6 +24,7 @@
 #include "common/sort_file.h"
 #include "common/name.h"
 #include "dataxref/reference_filter.h"
+#include "dataxref/xref_record.h"
 
 namespace zim::dataxref {
 
@@ -58,6 +59,8 @@ class XrefReport {
   int slotCount_ = 0;
   std::optional<Name> lineItem_;  // whose line printLine_ holds
   std::array<char, kLineLength> printLine_;
+  std::array<char, kXrefLength> lastRecord_;  // the record added last
+  bool hasLast_ = false;
 };
 
 }  // namespace zim::dataxref

@@ -50,6 +50,14 @@ TEST(ScanValue, FindsNamesByTheTokenRules) {
   std::string longToken(255, 'A');
   longToken[0] = '%';
   longToken += "-XYZ";
+  // Marked just inside and just past the 255 characters a token keeps.
+  std::string markedLast = std::string(254, 'A') + "=B";
+  std::string markedPast = std::string(255, 'A') + "=B";
+  // Tokens, markers and runs of blanks far into a value.
+  std::string acrossFirstStep = std::string(62, 'X') + " AB=CD";
+  std::string longBlankRun = "X" + std::string(140, ' ') + "%Q";
+  std::string markerInSecondStep = std::string(100, 'A') + "%B";
+  std::string tildeAtStep = std::string(63, 'X') + "~%T " + "%U";
   std::string leadingBlank(1, ' ');
   leadingBlank += words(1, 45);
   const std::vector<ScanCase> cases = {
@@ -95,6 +103,16 @@ TEST(ScanValue, FindsNamesByTheTokenRules) {
        false, words(1, 39)},
       {"token cut after 255, the rest lost", longToken + " %B", false, false,
        "AAAAAAAA B"},
+      {"a marker at the 255th character marks", markedLast, false, false,
+       "AAAAAAAA"},
+      {"a marker past the 255th character is lost", markedPast, false, false,
+       ""},
+      {"a token across the first 64 characters", acrossFirstStep, false,
+       false, "AB CD"},
+      {"a long run of blanks", longBlankRun, false, false, "Q"},
+      {"a marker far into a token", markerInSecondStep, false, false,
+       "AAAAAAAA B"},
+      {"a tilde at the 64th character", tildeAtStep, false, false, "T U"},
       {"expression operands", "X+Y*(Z-1)", true, true, "X Y Z 1"},
       {"expression date picture", "D=MM/DD/YY", true, true, "D MM/DD/YY*"},
       {"expression RSP$ call", "RSP$(2)+MDL$", true, true, "RSP$* 2 MDL$*"},

@@ -128,6 +128,19 @@ TEST(DataXref, EachUserListedOnceAndSecondDefinitionDropped) {
           kBlankLine + line("   3 Y") + kFinalLine);
 }
 
+TEST(DataXref, ReferencesNamedTwiceByOneUserAreListedOnce) {
+  // P1 names the special HH:MM, the undefined NOPE and the defined X twice
+  // each, P2 each of HH:MM and X once: every pair of equal references
+  // shows as one, wherever the first of the two was dropped or listed.
+  expectReport(
+      runXref(cfg({"ENTDIN: X", "ENTPRN: P1",
+                   "DSPOUT: HH:MM HH:MM %NOPE %NOPE %X %X", "ENTODN: X",
+                   "ENTPRN: P2", "DSPOUT: HH:MM %X"})),
+      header(true, " 1", kProname) + kBlankLine +
+          line("SPCL HH:MM     P1       P2") + kBlankLine +
+          line("   1 X         P1       P2") + kFinalLine);
+}
+
 TEST(DataXref, UndefinedAndSpecialNames) {
   // NOPE is defined nowhere and not special: not printed. HH:MM and the
   // two 0x87 bytes are special: listed with SPCL, the bytes as CHECKSUM
