@@ -31,6 +31,8 @@ inline constexpr std::string_view kEarlyEndMark = "early-end-mark";
 inline constexpr std::string_view kOrphan = "orphan";
 inline constexpr std::string_view kDanglingAfterReorganization =
     "dangling-after-reorganization";
+inline constexpr std::string_view kTooManyDestinationsAfterReorganization =
+    "too-many-destinations-after-reorganization";
 inline constexpr std::string_view kDuplicatePro = "duplicate-pro";
 inline constexpr std::string_view kUndefinedItem = "undefined-item";
 inline constexpr std::string_view kUnusedItem = "unused-item";

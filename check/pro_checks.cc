@@ -266,6 +266,7 @@ namespace {
 // with "READ ERROR", and the orders of the first reorganization after
 // which it does.
 struct SecondRunFinding {
+  std::string_view check;
   std::string text;  // for forPrograms
   std::vector<Name> names;
   unsigned variants = 0;
@@ -285,7 +286,8 @@ bool ProChecks::keeps(Variant variant, std::int32_t pro) const {
 // destinations of a trailer left out); then the destinations of every
 // trailer, which count for the PRO read last; then the initial PROs of the
 // trailers. `visit` is told each of them:
-//   pro(name, stored)          a header; stored unless its name came before
+//   pro(group)                 a header, of the first group `group` of a
+//                              kept PRO or of a later group of its name
 //   destination(d, owner)      a destination that the entry of `owner`
 //                              holds, or any with `owner` null
 //   initial(i)                 the initial PRO part_.initials()[i]
@@ -304,7 +306,7 @@ void ProChecks::readSecond(const std::vector<std::int32_t>& kept,
     for (std::int32_t g = first; g >= 0;
          g = nextOfName_[static_cast<std::size_t>(g)]) {
       const ProGroup& group = groups[static_cast<std::size_t>(g)];
-      visit.pro(name, group.first);
+      visit.pro(group);
       lastStored = group.first;
       last = &name;
       for (const Destination& d : group.destinations) {
@@ -336,13 +338,41 @@ void ProChecks::readSecond(const std::vector<std::int32_t>& kept,
 
 namespace {
 
-// The second run's lookups, from what its load reads.
-struct Lookups {
+// The second run's load, without its store: whether an entry meets the
+// limit of 100 unique destinations, and the names that its destination
+// check looks up.
+struct SecondLoad {
+  CollectedEntry collected;
+  const ProGroup* group = nullptr;  // whose header was read last
+  // The first destination that an entry cannot hold, the group whose
+  // header began that entry, and every unique name the entry would get.
+  const Destination* limit = nullptr;
+  const ProGroup* limitGroup = nullptr;
+  std::unordered_set<Name, NameHash> limitNames;
+
   std::vector<std::size_t> initials;
   std::vector<std::pair<const Destination*, const Name*>> looked;
-  void pro(const Name&, bool) {}
+
+  void pro(const ProGroup& header) {
+    collected.start(header.name);
+    group = &header;
+  }
   void destination(const Destination& d, const Name* owner) {
     if (owner != nullptr) looked.emplace_back(&d, owner);
+    if (limit != nullptr) {
+      if (group == limitGroup && d.name != group->name) {
+        limitNames.insert(d.name);
+      }
+      return;
+    }
+    if (collected.add(d.name) != ProEntry::AddResult::kFull) return;
+    limit = &d;
+    limitGroup = group;
+    const ProEntry& entry = collected.entry();
+    for (int slot = 1; slot <= entry.destCount(); ++slot) {
+      limitNames.insert(entry.destination(slot));
+    }
+    limitNames.insert(d.name);
   }
   void initial(std::size_t i) { initials.push_back(i); }
 };
@@ -350,7 +380,7 @@ struct Lookups {
 // The second run's load on its store.
 struct StoreLoad {
   Reorganization& store;
-  void pro(const Name& name, bool) { store.startPro(name); }
+  void pro(const ProGroup& header) { store.startPro(header.name); }
   void destination(const Destination& d, const Name*) {
     store.addDestination(d.name);
   }
@@ -363,11 +393,31 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
     Variant variant, const std::vector<std::int32_t>& kept) const {
   std::vector<VariantFinding> out;
   auto found = [&](std::uint32_t line, std::string text,
-                   std::vector<Name> names) {
-    out.push_back({line, std::move(text), std::move(names), variant});
+                   std::vector<Name> names,
+                   std::string_view check =
+                       checks::kDanglingAfterReorganization) {
+    out.push_back({line, check, std::move(text), std::move(names), variant});
   };
-  Lookups lookups;
+  SecondLoad lookups;
   readSecond(kept, lookups);
+  // The load ends the run before any name is looked up. Only the entry of
+  // the PRO written last can hold more than in the first run: the
+  // destinations of every trailer count for it.
+  if (lookups.limit != nullptr) {
+    const Name& pro = lookups.limitGroup->name;
+    found(lookups.limitGroup->line,
+          "in the order that {P} write{s}, the load of a second "
+          "reorganization gives PRO " +
+              quoted(pro) + " " +
+              std::to_string(lookups.limitNames.size()) +
+              " unique destinations, the 101st at line " +
+              std::to_string(lookups.limit->line) +
+              " (the destinations of every trailer count for the PRO "
+              "written last): it ends with \"MAX UNIQ. DESTINATIONS GT 100 "
+              "FOR\" and its name (exit code 16)",
+          {pro}, checks::kTooManyDestinationsAfterReorganization);
+    return out;
+  }
   // A second run without an initial PRO looks no name up and numbers
   // nothing: it meets no READ ERROR.
   if (lookups.initials.empty()) return out;
@@ -491,6 +541,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   for (auto* list : {&foundByName, &foundByWalk}) {
     for (VariantFinding& v : *list) {
       SecondRunFinding& f = findings[{v.line, v.text}];
+      f.check = v.check;
       f.text = std::move(v.text);
       f.names = std::move(v.names);
       f.variants |= v.variant;
@@ -498,8 +549,7 @@ void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   }
 
   for (auto& [key, f] : findings) {
-    sink.report(make(key.first, Severity::kWarning,
-                     checks::kDanglingAfterReorganization,
+    sink.report(make(key.first, Severity::kWarning, f.check,
                      forPrograms(f.text, f.variants), std::move(f.names)));
   }
 }

@@ -8,10 +8,12 @@
 //   from an initial PRO, a sequence number that overflows (exit code 64);
 //
 //   warnings, where they would change the file: every PRO header they
-//   delete as an orphan, PRO headers that come twice, and every record
-//   that makes a second reorganization of the reorganized file end with
-//   "READ ERROR" (a destination or initial PRO naming a deleted PRO), for
-//   each of the two orders the reorganizers write.
+//   delete as an orphan, PRO headers that come twice, and what makes a
+//   second reorganization of the reorganized file end early, for each of
+//   the two orders the reorganizers write: the PRO written last, which
+//   gets the destinations of every trailer, with more than 100 of them
+//   (exit code 16), else every record that meets "READ ERROR" (a
+//   destination or initial PRO naming a deleted PRO).
 //
 // After run() the outcome is kept for the PRO graph.
 
@@ -57,6 +59,7 @@ class ProChecks {
   // first wrote the groups in `variant`'s order.
   struct VariantFinding {
     std::uint32_t line;
+    std::string_view check;
     std::string text;  // for the names of the programs
     std::vector<Name> names;
     Variant variant;

@@ -18,26 +18,21 @@ Reorganization::Reorganization(Platform& platform)
 
 void Reorganization::storeCollected() {
   // As in the load pass, an entry whose name is stored already is lost.
-  if (collecting_) store_.add(collected_);
+  if (collected_.active()) store_.add(collected_.entry());
 }
 
 void Reorganization::startPro(const Name& name) {
   storeCollected();
-  collected_.startNew(name);
-  collecting_ = true;
+  collected_.start(name);
 }
 
 reorg::ProEntry::AddResult Reorganization::addDestination(const Name& name) {
-  // Before the first header, and naming the PRO itself, it is ignored.
-  if (!collecting_ || name == collected_.proName()) {
-    return reorg::ProEntry::AddResult::kKnown;
-  }
-  return collected_.addDestination(name);
+  return collected_.add(name);
 }
 
 void Reorganization::endLoad() {
   storeCollected();
-  collecting_ = false;
+  collected_.finish();
   store_.close();
   store_.openForUpdate();
 }

@@ -42,6 +42,8 @@ constexpr std::string_view kChecks[] = {"dangling-destination",
                                         "early-end-mark",
                                         "orphan",
                                         "dangling-after-reorganization",
+                                        "too-many-destinations-after-"
+                                        "reorganization",
                                         "duplicate-pro",
                                         "undefined-item",
                                         "unused-item",

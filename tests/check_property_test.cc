@@ -7,9 +7,11 @@
 //   - after a run that ends with 0, its orphan warnings name exactly the
 //     PROs of the "DELETED ORPHAN PRO" lines, one warning per line;
 //   - a second reorganization of each reorganizer's output, by the same
-//     program, ends with "FATAL ERROR READ ERROR" exactly when ZIMCHECK
-//     gives a dangling-after-reorganization warning that names that
-//     program.
+//     program, ends with exit code 16 exactly when ZIMCHECK gives a
+//     too-many-destinations-after-reorganization warning that names that
+//     program, for the PRO the warning names, and else with "FATAL ERROR
+//     READ ERROR" exactly when it gives a dangling-after-reorganization
+//     warning that names that program.
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,17 @@ using Lines = std::vector<std::string>;
 // of the file, initial PROs at the front, inside groups and in trailers,
 // PROs named twice, "ERROR" PROs without destinations, trailers with
 // destinations of their own, and now and then a PRO with 101 destinations.
+// A wide configuration has 120 more PROs at its end and trailers more
+// often, many with a run of 40 to 64 destinations naming them, so that
+// the trailers together may hold more than 100 while each PRO holds fewer.
 Lines randomConfig(std::mt19937& random) {
   auto pick = [&](int n) {
     return static_cast<int>(random() % static_cast<unsigned>(n));
   };
   const int pros = 2 + pick(25);
+  constexpr int kWidePros = 120;
+  const bool wide = pick(4) == 0;
+  int wideNext = 0;  // the next of the wide PROs a trailer names
   auto proName = [&](int k) {
     return (k % 7 == 6 ? "ERROR" : "P") + std::to_string(k);
   };
@@ -66,13 +74,23 @@ Lines randomConfig(std::mt19937& random) {
     }
     if (pick(4) == 0) lines.push_back("DSPOUT: SHOW %D2 NOW");
     if (pick(30) == 0) lines.push_back("INIPRO: " + anyPro());
-    if (pick(10) == 0) {
+    if (pick(wide ? 3 : 10) == 0) {
       lines.push_back(pick(2) == 0 ? "MORPRO? N" : "MORPRO? no more");
       for (int d = pick(3); d > 0; --d) lines.push_back("ENTDPR: " + anyPro());
+      if (wide && pick(4) != 0) {
+        for (int d = 40 + pick(25); d > 0; --d) {
+          lines.push_back("ENTDPR: W" + std::to_string(wideNext));
+          wideNext = (wideNext + 1) % kWidePros;
+        }
+      }
       if (pick(6) == 0) lines.push_back("INIPRO: " + anyPro());
       lines.push_back("COMMNT: trailer");
     }
     if (pick(15) == 0) lines.push_back("MORPRO? yes");
+  }
+  for (int w = 0; wide && w < kWidePros; ++w) {
+    lines.push_back("ENTPRN: W" + std::to_string(w));
+    lines.push_back(w == 0 ? "ENTDPR: W1" : "ENTDPR: W0");
   }
   return lines;
 }
@@ -140,7 +158,8 @@ Reorganized reorganize(const char* program, const std::string& input) {
 }
 
 TEST(CheckProperty, AgreesWithTheReorganizers) {
-  int failing = 0, completed = 0, withOrphans = 0, secondFailing = 0;
+  int failing = 0, completed = 0, withOrphans = 0, secondFailing = 0,
+      secondAtLimit = 0;
   for (std::uint32_t seed = 1; seed <= 220; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -178,17 +197,32 @@ TEST(CheckProperty, AgreesWithTheReorganizers) {
       if (!orphans.empty()) ++withOrphans;
 
       bool predicted = false;
+      std::string limitPro;  // the PRO predicted to hold too many
       for (const Finding& f : all) {
-        if (f.check == "dangling-after-reorganization" &&
-            f.message.find(program) != std::string::npos) {
-          predicted = true;
+        if (f.message.find(program) == std::string::npos) continue;
+        if (f.check == "dangling-after-reorganization") predicted = true;
+        if (f.check == "too-many-destinations-after-reorganization") {
+          EXPECT_EQ(limitPro, "") << "one such PRO per program";
+          limitPro = f.firstName;
         }
       }
       Reorganized second = reorganize(program, first.output);
       const bool readError =
           second.exitCode == 64 &&
           second.console.find("FATAL ERROR READ ERROR") != std::string::npos;
-      EXPECT_TRUE(second.exitCode == 0 || readError) << second.exitCode;
+      EXPECT_TRUE(second.exitCode == 0 || second.exitCode == 16 || readError)
+          << second.exitCode;
+      if (second.exitCode == 16) {
+        ++secondAtLimit;
+        const std::string last =
+            "MAX UNIQ. DESTINATIONS GT 100 FOR " + limitPro + "\r\n";
+        EXPECT_TRUE(second.console.ends_with(last))
+            << visible(second.console) << visible(checked.out);
+        // The load ends the run before any name is looked up.
+        EXPECT_FALSE(predicted) << visible(checked.out);
+        continue;
+      }
+      EXPECT_EQ(limitPro, "") << visible(checked.out);
       EXPECT_EQ(predicted, readError) << visible(checked.out);
       if (readError) ++secondFailing;
     }
@@ -198,6 +232,7 @@ TEST(CheckProperty, AgreesWithTheReorganizers) {
   EXPECT_GE(completed, 100);
   EXPECT_GE(withOrphans, 60);
   EXPECT_GE(secondFailing, 40);
+  EXPECT_GE(secondAtLimit, 10);
 }
 
 }  // namespace

@@ -34,6 +34,29 @@ std::string tooManyDestinations() {
   return config(lines);
 }
 
+// Two trailers of 50 and 51 destinations after the PROs A and B, each a
+// PRO D1 to D101 of the file, and a destination of A that names the
+// orphan OLD: a reorganization keeps 52 destinations for A and B each, and
+// writes both trailers after the PRO it writes last.
+std::string trailersBeyondTheLimit() {
+  std::vector<std::string> lines{"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
+                                 "ENTDPR: OLD", "MORPRO? N"};
+  for (int i = 1; i <= 101; ++i) {
+    if (i == 51) {
+      for (const char* line : {"ENTPRN: B", "ENTDPR: A", "MORPRO? N"}) {
+        lines.push_back(line);
+      }
+    }
+    lines.push_back("ENTDPR: D" + std::to_string(i));
+  }
+  lines.push_back("ENTPRN: OLD");
+  for (int i = 1; i <= 101; ++i) {
+    lines.push_back("ENTPRN: D" + std::to_string(i));
+    lines.push_back("ENTDPR: A");
+  }
+  return config(lines);
+}
+
 // A chain of 9999 PROs that ends in an "ERROR" PRO: that one would get
 // 90000 plus 10000, which 5 digits show as 00000.
 std::string sequenceOverflow() {
@@ -139,6 +162,14 @@ app.cfg:4: error: a Ctrl-Z stands before the end of the file: every program of t
 app.cfg:7: warning: PRO "C       " gets no sequence number (no initial PRO leads to it, or it has no destination): ZIMAREOR and ZIMPREOR delete it as an orphan with its 1 record (line 7) [orphan]
 )x",
        0, "0 errors, 2 warnings in app.cfg\n"},
+      // The second run's load ends it before the destination of OLD is
+      // looked up.
+      {"TooManyDestinationsAfterReorganization", trailersBeyondTheLimit(),
+       R"x(app.cfg:110: warning: PRO "OLD     " gets no sequence number (no initial PRO leads to it, or it has no destination): ZIMAREOR and ZIMPREOR delete it as an orphan with its 1 record (line 110) [orphan]
+app.cfg:209: warning: in the order that ZIMPREOR writes, the load of a second reorganization gives PRO "D50     " 101 unique destinations, the 101st at line 109 (the destinations of every trailer count for the PRO written last): it ends with "MAX UNIQ. DESTINATIONS GT 100 FOR" and its name (exit code 16) [too-many-destinations-after-reorganization]
+app.cfg:307: warning: in the order that ZIMAREOR writes, the load of a second reorganization gives PRO "D99     " 101 unique destinations, the 101st at line 109 (the destinations of every trailer count for the PRO written last): it ends with "MAX UNIQ. DESTINATIONS GT 100 FOR" and its name (exit code 16) [too-many-destinations-after-reorganization]
+)x",
+       0, "0 errors, 3 warnings in app.cfg\n"},
       {"DuplicatePro",
        config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B", "ENTPRN: B", "ENTDPR: A",
                "ENTPRN: A", "ENTDPR: C"}),
@@ -209,6 +240,32 @@ TEST(Check, ErrorsAreTheRunsThatEndEarly) {
                    {{"DDIN", "app.cfg"}, {"DDOUT", "out.cfg"}}, dir.path());
     EXPECT_EQ(reorganized.exitCode, run.exitCode);
     EXPECT_EQ(checked.exitCode, run.exitCode == 0 ? 0 : 1);
+  }
+}
+
+// The PRO that a second reorganization cannot hold is the one it names.
+TEST(Check, SecondRunsThatEndAtTheLimit) {
+  struct Program {
+    const char* name;
+    const char* pro;
+  };
+  for (const Program& program : {Program{"ZIMAREOR", "D99     "},
+                                 Program{"ZIMPREOR", "D50     "}}) {
+    SCOPED_TRACE(program.name);
+    TempDir dir;
+    dir.write("app.cfg", trailersBeyondTheLimit());
+    ProcessResult first =
+        runProgram(programPath(program.name),
+                   {{"DDIN", "app.cfg"}, {"DDOUT", "once.cfg"}}, dir.path());
+    ASSERT_EQ(first.exitCode, 0);
+    ProcessResult second =
+        runProgram(programPath(program.name),
+                   {{"DDIN", "once.cfg"}, {"DDOUT", "twice.cfg"}}, dir.path());
+    EXPECT_EQ(second.exitCode, 16);
+    EXPECT_TRUE(second.out.ends_with(
+        "MAX UNIQ. DESTINATIONS GT 100 FOR " + std::string(program.pro) +
+        "\r\n"))
+        << visible(second.out);
   }
 }
 
