@@ -119,6 +119,61 @@ Shape references() {
   return shape;
 }
 
+// The cross reference's records as a configuration releases them: users
+// one after another, each naming about 40 items; most references in the
+// PRONAME section; the items a few thousand names of a few prefixes, and
+// some short words that many users name ("F1", "HELP", "->" cut to ">");
+// one record in eight the twin of an earlier one of the same user; and the
+// three definition records of each defined item, with its number.
+Shape configurationReferences() {
+  Shape shape{zim::SortKey(0, 21), 21, {}};
+  std::mt19937_64 random(6);
+  const char* const prefixes[] = {"CNT", "AMT", "PRC",  "FLG", "DATE", "TIME",
+                                  "VAL", "KEY", "ID",   "DESC", "REF", "QTY",
+                                  "NAME", "CUST", "RATE", "SUM", "TOT", "NO"};
+  const char* const words[] = {">", "F1", "HELP", "F3", "EXIT"};
+  const char* const users[] = {"RPT", "GL", "ADD", "MNU", "LST", "TAX"};
+  auto add = [&shape](char section, const std::string& item,
+                      const std::string& user, const char* num) {
+    char record[64];
+    std::snprintf(record, sizeof record, "%c%-8.8s%-8.8s%-4.4s", section,
+                  item.c_str(), user.c_str(), num);
+    shape.records.emplace_back(record, 21);
+  };
+  std::size_t item = 0;
+  while (shape.records.size() < kRecords) {
+    if (random() % 40 == 0) {
+      char name[16];
+      char num[8];
+      std::snprintf(name, sizeof name, "%s%zu", prefixes[item % 18],
+                    item * 7 % 8400);
+      std::snprintf(num, sizeof num, "%04zu", ++item % 10000);
+      for (char section : {'2', '1', '0'}) add(section, name, "", num);
+      continue;
+    }
+    const std::string user = std::string(users[random() % 6]) +
+                             std::to_string(random() % 8000);
+    const char section = random() % 100 < 93 ? '0'
+                         : random() % 2 == 0 ? '1'
+                                             : '2';
+    const std::size_t first = shape.records.size();
+    for (int n = 0; n < 40 && shape.records.size() < kRecords; ++n) {
+      if (n > 0 && random() % 8 == 0) {
+        shape.records.push_back(
+            shape.records[first + random() % (shape.records.size() - first)]);
+        continue;
+      }
+      std::string name = random() % 10 < 3
+                             ? words[random() % 5]
+                             : prefixes[random() % 18] +
+                                   std::to_string(random() % 8400);
+      add(section, name, user, random() % 50 == 0 ? "SPCL" : "");
+    }
+  }
+  shape.records.resize(kRecords);
+  return shape;
+}
+
 // Times order() alone, and with `readBack` the reading of every record in
 // key order too.
 void orderShape(benchmark::State& state, const Shape& shape, bool compact) {
@@ -173,6 +228,10 @@ void References(benchmark::State& state) {
   static const Shape shape = references();
   orderShape(state, shape, true);
 }
+void ConfigurationReferences(benchmark::State& state) {
+  static const Shape shape = configurationReferences();
+  orderShape(state, shape, true);
+}
 
 BENCHMARK(ByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BySequenceNumber)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -180,6 +239,10 @@ BENCHMARK(ByGroupKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ByGroupKeyShortLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(References)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConfigurationReferences)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

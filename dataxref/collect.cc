@@ -90,29 +90,6 @@ void ReferenceCollector::scan(std::string_view record, bool isExpression) {
   scanValue(value, currentSection_ == kUsedInSection, *this);
 }
 
-void ReferenceCollector::take(std::string_view area, std::string_view record) {
-  ConfigRecord config(area);
-  if (config.hasTag(tag::kDataItem)) {
-    defineItem(config.name());
-  } else if (config.hasTag(tag::kDatabase)) {
-    startDatabase();
-  } else if (config.hasTag(tag::kDatabaseRecord)) {
-    startDatabaseRecord();
-    scan(record, false);
-  } else if (config.hasTag(tag::kExpression)) {
-    currentSection_ = kUsedInSection;
-    scan(record, true);
-  } else if (config.hasTag(tag::kProHeader)) {
-    currentSection_ = kPronameSection;
-    setUser(config.name());
-  } else if (config.hasTag(tag::kItemUse)) {
-    useItem(config.name());
-  } else if (config.hasTag(tag::kDisplayText) ||
-             config.hasTag(tag::kLoopText)) {
-    scan(record, false);
-  }
-}
-
 namespace {
 
 // A tag's eight characters as one word, the first in the lowest bits.
@@ -132,6 +109,41 @@ constexpr std::array<std::uint64_t, 8> kLookedAt = {
     tagWord(tag::kDisplayText), tagWord(tag::kLoopText)};
 
 }  // namespace
+
+void ReferenceCollector::take(std::string_view area, std::string_view record) {
+  if (area.size() < kTagLength) return;
+  // The tag as one word: one comparison finds what the record is.
+  const ConfigRecord config(area);
+  switch (loadLittleEndian(area.data())) {
+    case tagWord(tag::kDataItem):
+      defineItem(config.name());
+      break;
+    case tagWord(tag::kDatabase):
+      startDatabase();
+      break;
+    case tagWord(tag::kDatabaseRecord):
+      startDatabaseRecord();
+      scan(record, false);
+      break;
+    case tagWord(tag::kExpression):
+      currentSection_ = kUsedInSection;
+      scan(record, true);
+      break;
+    case tagWord(tag::kProHeader):
+      currentSection_ = kPronameSection;
+      setUser(config.name());
+      break;
+    case tagWord(tag::kItemUse):
+      useItem(config.name());
+      break;
+    case tagWord(tag::kDisplayText):
+    case tagWord(tag::kLoopText):
+      scan(record, false);
+      break;
+    default:
+      break;
+  }
+}
 
 bool ReferenceCollector::looksAt(std::string_view area) {
   if (area.size() < kTagLength) return false;
