@@ -2,17 +2,11 @@
 #include "check/reorganization.h"
 
 #include "common/decimal.h"
-#include "common/record_cache.h"
 
 namespace zim::check {
 
 Reorganization::Reorganization(Platform& platform)
     : platform_(platform), run_(platform_, "ZIMCHECK"), store_(run_) {
-  // The store's cache holds every entry up to its bound, which covers the
-  // bytes below this one: their write-back is not kept a second time.
-  constexpr std::size_t kCached =
-      RecordCache::kLimitBytes / reorg::ProEntry::kSize * reorg::ProEntry::kSize;
-  platform_.dropBelow(static_cast<std::int64_t>(kCached / (1 << 20) * (1 << 20)));
   store_.create();
 }
 
@@ -33,6 +27,10 @@ reorg::ProEntry::AddResult Reorganization::addDestination(const Name& name) {
 void Reorganization::endLoad() {
   storeCollected();
   collected_.finish();
+  // The entries that the store's cache holds are never read from its
+  // file: their write-back is not kept a second time. Those it could not
+  // hold are in the file already, above the bound, and stay there.
+  platform_.dropBelow(store_.cachedBytes());
   store_.close();
   store_.openForUpdate();
 }

@@ -8,8 +8,8 @@
 // platform underneath.
 //
 // A memory file may keep no bytes below a bound (dropBelow): the PRO
-// store's own cache holds its records there, and the write-back at its
-// close is a second copy that nothing reads. The sizes and times of such
+// store's own cache holds its records there (ProStore::cachedBytes), and
+// the write-back at its close is a second copy that nothing reads. The sizes and times of such
 // writes are kept as of any other; a read of bytes not kept fails with
 // EIO, so that a store which did read them back would end the run as a
 // damaged file, never read wrong bytes.

@@ -67,6 +67,15 @@ class KeyedFile : public FileControl {
 
   void closeAtStop(const CallSite& site) override;
 
+  // The bytes from the start of the file that the records of the cache
+  // cover: while this object holds the file it reads none of them from
+  // the file, since every record there is held.
+  std::int64_t cachedBytes() const {
+    return cache_ ? static_cast<std::int64_t>(cache_->count()) *
+                        static_cast<std::int64_t>(recordLength_)
+                  : 0;
+  }
+
  private:
   std::string_view keyOf(const char* record) const {
     return {record + keyOffset_, keyLength_};

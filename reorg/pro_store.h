@@ -54,6 +54,9 @@ class ProStore {
 
   // The PROs added since the store was created.
   std::uint32_t size() const { return size_; }
+  // The bytes from the start of the file that the store never reads back
+  // while it holds the file (KeyedFile::cachedBytes).
+  std::int64_t cachedBytes() const { return file_.cachedBytes(); }
 
  private:
   Run& run_;
