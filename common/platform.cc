@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace zim {
 
@@ -251,6 +252,21 @@ int PosixPlatform::lockExclusive(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
+}
+
+bool PosixPlatform::startThread(std::thread* thread,
+                                std::function<void()> work) {
+  // A limit on processes or on address space leaves the run one thread.
+  try {
+    *thread = std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void PosixPlatform::joinThread(std::thread* thread) {
+  if (thread->joinable()) thread->join();
 }
 
 }  // namespace zim

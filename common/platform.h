@@ -16,9 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace zim {
 
@@ -113,6 +115,16 @@ class Platform {
   // -EWOULDBLOCK while another open of the file holds one. It lasts until
   // the descriptor is closed.
   virtual int lockExclusive(int fd) = 0;
+
+  // A second thread of the run, for work that can go on beside it: runs
+  // `work` on `thread` and returns true, or returns false, `work` not run,
+  // when no thread can be had (the caller then does the work itself).
+  // joinThread waits for the thread's end. A platform that offers no
+  // threads gives none.
+  virtual bool startThread(std::thread*, std::function<void()>) {
+    return false;
+  }
+  virtual void joinThread(std::thread*) {}
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -143,6 +155,8 @@ class PosixPlatform : public Platform {
                     std::size_t size) override;
   void unmapMemory(void* address, std::size_t size) override;
   int lockExclusive(int fd) override;
+  bool startThread(std::thread* thread, std::function<void()> work) override;
+  void joinThread(std::thread* thread) override;
 };
 
 // Standard stream descriptors.
