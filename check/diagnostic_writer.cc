@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "check/diagnostic_writer.h"
 
+#include <charconv>
+
 namespace zim::check {
 
 namespace {
@@ -44,22 +46,42 @@ void DiagnosticWriter::report(Diagnostic d) {
   if (options_.silent) return;
   const std::string_view severity =
       d.severity == Severity::kError ? "error" : "warning";
-  std::string line;
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d.line);
+  const std::string_view line(digits, static_cast<std::size_t>(end - digits));
+  // The pieces go to the output one after the other, with no line built
+  // first.
   if (options_.format == Format::kText) {
-    line = file_ + ":" + std::to_string(d.line) + ": " + std::string(severity) +
-           ": " + d.message + " [" + std::string(d.check) + "]\n";
-  } else {
-    line = "{\"file\":" + jsonString(file_) +
-           ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
-           std::string(severity) + "\",\"check\":\"" + std::string(d.check) +
-           "\",\"message\":" + jsonString(d.message) + ",\"names\":[";
-    for (std::size_t i = 0; i < d.names.size(); ++i) {
-      if (i > 0) line += ',';
-      line += jsonString(d.names[i].view());
-    }
-    line += "]}\n";
+    output_.add(file_);
+    output_.add(":");
+    output_.add(line);
+    output_.add(": ");
+    output_.add(severity);
+    output_.add(": ");
+    output_.add(d.message);
+    output_.add(" [");
+    output_.add(d.check);
+    output_.add("]\n");
+    output_.ended();
+    return;
   }
-  output_.put(line);
+  output_.add("{\"file\":");
+  output_.add(jsonFile_);
+  output_.add(",\"line\":");
+  output_.add(line);
+  output_.add(",\"severity\":\"");
+  output_.add(severity);
+  output_.add("\",\"check\":\"");
+  output_.add(d.check);
+  output_.add("\",\"message\":");
+  output_.add(jsonString(d.message));
+  output_.add(",\"names\":[");
+  for (std::size_t i = 0; i < d.names.size(); ++i) {
+    if (i > 0) output_.add(",");
+    output_.add(jsonString(d.names[i].view()));
+  }
+  output_.add("]}\n");
+  output_.ended();
 }
 
 std::string DiagnosticWriter::summary() const {

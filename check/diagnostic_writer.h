@@ -24,6 +24,11 @@ namespace zim::check {
 
 enum class Format { kText, kJson };
 
+// `text` as a JSON string, quotation marks included; a byte that is not
+// printable ASCII becomes \u00XX (bytes read as Latin-1), so the output is
+// ASCII whatever the file holds.
+std::string jsonString(std::string_view text);
+
 struct WriterOptions {
   Format format = Format::kText;
   bool noWarnings = false;
@@ -34,7 +39,10 @@ struct WriterOptions {
 class DiagnosticWriter : public DiagnosticSink {
  public:
   DiagnosticWriter(Output& output, std::string_view file, WriterOptions options)
-      : output_(output), file_(file), options_(options) {}
+      : output_(output),
+        file_(file),
+        jsonFile_(jsonString(file)),
+        options_(options) {}
 
   void report(Diagnostic diagnostic) override;
 
@@ -46,15 +54,12 @@ class DiagnosticWriter : public DiagnosticSink {
  private:
   Output& output_;
   std::string file_;
+  std::string jsonFile_;  // the file's name as a JSON string
   WriterOptions options_;
   std::uint32_t errors_ = 0;
   std::uint32_t warnings_ = 0;
 };
 
-// `text` as a JSON string, quotation marks included; a byte that is not
-// printable ASCII becomes \u00XX (bytes read as Latin-1), so the output is
-// ASCII whatever the file holds.
-std::string jsonString(std::string_view text);
 
 }  // namespace zim::check
 

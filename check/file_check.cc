@@ -2,15 +2,18 @@
 #include "check/file_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "check/finding_list.h"
 #include "check/input_watch.h"
 #include "check/item_worker.h"
 #include "check/pro_checks.h"
 #include "check/pro_graph.h"
 #include "check/pro_part.h"
 #include "check/record_checks.h"
+#include "check/tag_table.h"
 #include "common/binding.h"
 #include "common/line_file.h"
 #include "common/run.h"
@@ -28,19 +31,28 @@ constexpr std::size_t kArea = 65535;
 // the reference step costs about twice the read.
 constexpr unsigned kItemThreads = 3;
 
-// Diagnostics kept until the end of the file, then ordered by line.
+// Diagnostics kept until the end of the file, then ordered by line and
+// written after the findings of the reading pass of the same line.
 class Collected : public DiagnosticSink {
  public:
   void report(Diagnostic diagnostic) override {
     diagnostics_.push_back(std::move(diagnostic));
   }
-  void passTo(DiagnosticSink& sink) {
+  void passTo(FindingList& findings, DiagnosticSink& sink) {
     std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) {
                        return a.line < b.line;
                      });
-    for (Diagnostic& d : diagnostics_) sink.report(std::move(d));
+    std::size_t f = 0;
+    for (Diagnostic& d : diagnostics_) {
+      for (; f < findings.size() && findings.lineOf(f) <= d.line; ++f) {
+        sink.report(findings.describe(f));
+      }
+      sink.report(std::move(d));
+    }
+    for (; f < findings.size(); ++f) sink.report(findings.describe(f));
     diagnostics_.clear();
+    findings.clear();
   }
 
  private:
@@ -113,7 +125,9 @@ FileOutcome checkFile(Platform& platform, Output& output,
   watch.watchNextInput();
   input.openFile(OpenMode::kInput);
 
-  RecordChecks records(kArea);
+  TagTable tags;
+  FindingList findings(kArea);
+  RecordChecks records(findings);
   ProPart proPart;
   ItemWorker items(kItemThreads);
   datareorg::ItemGrouping grouping;
@@ -121,27 +135,25 @@ FileOutcome checkFile(Platform& platform, Output& output,
   while (!input.readNext().isEnd()) {
     ++line;
     const std::string_view record = input.record();
-    const ConfigRecord config(input.area());
-    records.take(record, input.area(), line, writer);
-    proPart.take(config, line);
-    items.take(input.area(),
-               record.substr(0, std::min(record.size(), kReportArea)), line);
+    const std::string_view area = input.area();
+    const ConfigRecord config(area);
     // ZIMREEXE decides for each line when it sees the next one; the first
     // line is never looked at.
     if (line > 1 && grouping.next(config)) {
-      writer.report(
-          {line - 1,
-           Severity::kWarning,
-           checks::kMovedItem,
-           "data item " + quoted(config.name()) + " (line " +
-               std::to_string(line) +
-               ") is defined after the PRO part has begun: ZIMREEXE moves "
-               "it up to the data items and writes \"ADDADI? yes\" in place "
-               "of this record",
-           {Name(config.name())}});
+      std::uint64_t name;
+      std::memcpy(&name, config.name().data(), sizeof name);
+      findings.movedItem(line - 1, name, line);
+    }
+    const TagUse& use = tags.of(area);
+    records.take(record, area, line, use, watch.sawLoneLf());
+    if (use.pro) proPart.take(config, line);
+    if (use.items) {
+      items.takeLookedAt(
+          area, record.substr(0, std::min(record.size(), kReportArea)), line);
     }
   }
   input.closeFile();
+  proPart.end(line);
 
   if (watch.sawEndMark()) {
     FileName name = parseFileName(value, FileKind::kLineFile);
@@ -169,7 +181,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
   ProChecks pros(platform, proPart);
   pros.run(collected);
   usage.report(collected);
-  collected.passTo(writer);
+  collected.passTo(findings, writer);
   if (graph) writeProGraph(output, display, proPart, pros);
 
   return {writer.errors(), writer.warnings(), writer.summary()};

@@ -6,8 +6,10 @@
 // record checks, the PRO part, the data-item usage and the data-item
 // reorganizer's grouping; after the last one the PRO checks run the
 // reorganizer's phases on the PRO part, and the early end mark is looked
-// at. Record diagnostics come in file order as they are found, the others
-// after them, ordered by line.
+// at. The diagnostics are written in line order once the file is done;
+// those of one line in the order the checks run: the record checks, the
+// data-item reorganizer's grouping, the early end mark, the PRO checks,
+// the data-item usage.
 //
 // With `graph` the PRO graph is written instead of the diagnostics, which
 // are still counted.

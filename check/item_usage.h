@@ -7,10 +7,11 @@
 // user. Special names ("HH:MM", "RSP$", ...) need no definition, and
 // numbers and function names of expressions are no uses to report.
 //
-// The usage of a part of the file can be added to the usage of the part
-// before it (add), so that parts worked out apart give the usage of the
-// whole: first lines stay the first, counts add up, and items keep the
-// order in which the file first names them.
+// Each reference carries its place in the file (Stamp: its line, and its
+// rank among the references of that line), so that usages of parts of the
+// file worked out in any order add up (add) to the usage of the whole:
+// the first place stays the first and counts add up. The report comes in
+// the order of the places it names.
 
 #ifndef CHECK_ITEM_USAGE_H_
 #define CHECK_ITEM_USAGE_H_
@@ -24,40 +25,54 @@
 
 namespace zim::check {
 
+// A reference's place: its line in the high bits, its rank in that line
+// in the low 16. 0 stands for none.
+using Stamp = std::uint64_t;
+inline constexpr unsigned kRankBits = 16;
+inline Stamp stampOf(std::uint32_t line) { return Stamp{line} << kRankBits; }
+inline std::uint32_t lineOf(Stamp stamp) {
+  return static_cast<std::uint32_t>(stamp >> kRankBits);
+}
+
 class ItemUsage {
  public:
-  // A record of the reference step, at `line`.
+  // A record of the reference step, at `stamp`.
   void release(const Name& dataItem, std::string_view num, char section,
-               std::uint32_t line);
-  // The usage of the records after those seen so far.
-  void add(const ItemUsage& later);
+               Stamp stamp);
+  // What release() keeps of a record: a definition or a use of the name
+  // whose eight bytes are `word`.
+  void define(std::uint64_t word, Stamp stamp);
+  void use(std::uint64_t word, Stamp stamp);
+  // The usage of other records of the same file, in any order.
+  void add(const ItemUsage& other);
   // Forgets every item, keeping the memory.
   void clear();
-  bool empty() const { return items_.empty(); }
+  bool empty() const { return count_ == 0; }
 
   void report(DiagnosticSink& sink) const;
 
  private:
-  struct Item {
-    Name name;
-    std::uint32_t definedAt = 0;  // 0: never defined
-    std::uint32_t firstUse = 0;   // 0: never used
-    std::uint32_t uses = 0;
+  // The places of an item: 0 for none.
+  struct Places {
+    Stamp definedAt;
+    Stamp firstUse;
   };
 
-  // The item of `name`, added if new. A reference costs one probe of an
-  // open table, since a file has millions of them.
-  Item& item(const Name& name);
+  // The slot of the name whose eight bytes are `word`, added if new. A
+  // file has millions of references, so a probe reads the table of words
+  // alone, and a use only the count beside it: the places are looked at
+  // for a definition and for the first use only. The name of eight NUL
+  // bytes, which marks a free slot, has the slot past the table.
+  std::size_t slotOf(std::uint64_t word);
   void grow();
+  std::size_t zeroSlot() const { return words_.size(); }
 
-  std::vector<Item> items_;  // in the order first seen
-  // The open table: a name's eight bytes as one word, beside the index
-  // + 1 of its item (0 for a free slot), so a probe reads one slot only.
-  struct Slot {
-    std::uint64_t word;
-    std::uint32_t item;
-  };
-  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> words_;  // the open table, a power of two
+  std::vector<std::uint32_t> uses_;   // beside each slot, and the zero's
+  std::vector<Places> places_;        // beside each slot, and the zero's
+  unsigned shift_ = 64;               // 64 less the table's bits
+  std::size_t count_ = 0;             // names held
+  bool zeroHeld_ = false;
 };
 
 // The usage of the records handed to take(), in file order, from a
@@ -71,7 +86,7 @@ class ItemReferences : private dataxref::XrefSink {
   // the characters read, at most ZIMXREXE's 1040.
   void take(std::string_view area, std::string_view record,
             std::uint32_t line) {
-    line_ = line;
+    stamp_ = stampOf(line);
     collector_.take(area, record);
   }
   char section() const { return collector_.section(); }
@@ -81,12 +96,12 @@ class ItemReferences : private dataxref::XrefSink {
  private:
   void release(char section, const Name& dataItem, const Name&,
                std::string_view num) override {
-    usage_->release(dataItem, num, section, line_);
+    usage_->release(dataItem, num, section, ++stamp_);
   }
 
   ItemUsage* usage_;
   dataxref::ReferenceCollector collector_;
-  std::uint32_t line_ = 0;
+  Stamp stamp_ = 0;
 };
 
 }  // namespace zim::check

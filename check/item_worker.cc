@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/config_record.h"
+#include "common/suite.h"
 #include "dataxref/xref_record.h"
 
 namespace zim::check {
@@ -36,7 +37,7 @@ ItemWorker::ItemWorker(unsigned threads, std::size_t batchBytes)
       batchBytes_(batchBytes),
       section_(dataxref::kPronameSection) {
   for (unsigned i = 0; i < threadsWanted_; ++i) {
-    parts_.push_back(std::make_unique<Part>());
+    usages_.push_back(std::make_unique<ItemUsage>());
   }
 }
 
@@ -46,7 +47,7 @@ void ItemWorker::startThreads() {
     // A thread that cannot be had (a limit on processes or on address
     // space) leaves the work to the others, or to the reading thread.
     try {
-      threads_.emplace_back([this, i] { work(*parts_[i]); });
+      threads_.emplace_back([this, i] { work(*usages_[i]); });
     } catch (const std::system_error&) {
       break;
     }
@@ -65,27 +66,53 @@ ItemWorker::~ItemWorker() {
   }
 }
 
-void ItemWorker::take(std::string_view area, std::string_view record,
-                      std::uint32_t line) {
-  if (!dataxref::ReferenceCollector::looksAt(area)) return;
+char* ItemWorker::Batch::room(std::size_t more) {
+  if (size + more > capacity) {
+    const std::size_t grown = std::max(capacity * 2, size + more);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    capacity = grown;
+  }
+  return bytes.get() + size;
+}
+
+void ItemWorker::takeLookedAt(std::string_view area, std::string_view record,
+                              std::uint32_t line) {
   const std::size_t areaLength = std::max(record.size(), kNamedArea);
-  const std::size_t offset = filling_.bytes.size();
-  filling_.bytes.resize(offset + areaLength);
-  std::memcpy(filling_.bytes.data() + offset, area.data(), areaLength);
-  filling_.entries.push_back({static_cast<std::uint32_t>(offset),
+  if (filling_.capacity == 0) {
+    // A record longer than ZIMXREXE's area is cut, so a batch's bytes
+    // seldom pass this.
+    filling_.room(batchBytes_ + 2 * suite::kReportArea);
+  }
+  std::memcpy(filling_.room(areaLength), area.data(), areaLength);
+  filling_.entries.push_back({static_cast<std::uint32_t>(filling_.size),
                               static_cast<std::uint32_t>(record.size()),
                               static_cast<std::uint32_t>(areaLength), line});
-  if (filling_.bytes.size() >= batchBytes_) handOver(false);
+  filling_.size += areaLength;
+  if (filling_.size >= batchBytes_) handOver(false);
+}
+
+std::unique_ptr<ItemWorker::Begun> ItemWorker::freshBegun() {
+  std::unique_ptr<Begun> begun;
+  if (!spareBegun_.empty()) {
+    begun = std::move(spareBegun_.back());
+    spareBegun_.pop_back();
+  } else {
+    begun = std::make_unique<Begun>();
+  }
+  return begun;
 }
 
 void ItemWorker::handOver(bool last) {
   filling_.number = handed_++;
   if (!started_ && !last) startThreads();
   if (threads_.empty()) {
-    addUp(*parts_[0], workOut(filling_, *parts_[0]));
-    ++nextToAdd_;
-    filling_.bytes.clear();
-    filling_.entries.clear();
+    std::unique_ptr<Begun> begun = freshBegun();
+    workOut(filling_, *usages_[0], *begun);
+    done_.emplace(filling_.number, std::move(begun));
+    addInTurn();
+    filling_.clear();
     return;
   }
   Batch next;
@@ -99,8 +126,7 @@ void ItemWorker::handOver(bool last) {
     }
   }
   changed_.notify_all();
-  next.bytes.clear();
-  next.entries.clear();
+  next.clear();
   filling_ = std::move(next);
 }
 
@@ -114,45 +140,63 @@ const ItemUsage& ItemWorker::finish() {
   for (std::thread& t : threads_) {
     if (t.joinable()) t.join();
   }
+  for (const auto& usage : usages_) usage_.add(*usage);
   // The batches and the threads' tables are done with.
   spare_.clear();
   spare_.shrink_to_fit();
-  parts_.clear();
+  spareBegun_.clear();
+  usages_.clear();
   filling_ = Batch{};
   return usage_;
 }
 
-char ItemWorker::workOut(const Batch& batch, Part& part) {
-  for (ItemUsage& usage : part.begun) usage.clear();
-  part.rest.clear();
-  ItemReferences from0(part.begun[0], kSections[0]);
-  ItemReferences from1(part.begun[1], kSections[1]);
-  ItemReferences from2(part.begun[2], kSections[2]);
-  bool joined = false;
-  for (const Batch::Entry& e : batch.entries) {
-    const char* at = batch.bytes.data() + e.offset;
+void ItemWorker::workOut(const Batch& batch, ItemUsage& usage, Begun& begun) {
+  for (ItemUsage& u : begun.usage) u.clear();
+  ItemReferences from0(begun.usage[0], kSections[0]);
+  ItemReferences from1(begun.usage[1], kSections[1]);
+  ItemReferences from2(begun.usage[2], kSections[2]);
+  std::size_t i = 0;
+  const std::size_t n = batch.entries.size();
+  for (; i < n; ++i) {
+    const Batch::Entry& e = batch.entries[i];
+    const char* at = batch.bytes.get() + e.offset;
     const std::string_view area(at, e.areaLength);
     const std::string_view record(at, e.length);
     from0.take(area, record, e.line);
-    if (joined) continue;
     from1.take(area, record, e.line);
     from2.take(area, record, e.line);
     if (from0.section() == from1.section() &&
         from0.section() == from2.section()) {
-      joined = true;
-      from0.sendTo(part.rest);
+      break;
     }
   }
-  return joined ? from0.section() : '\0';
+  if (i == n) {
+    begun.left = '\0';
+    return;
+  }
+  from0.sendTo(usage);
+  for (++i; i < n; ++i) {
+    const Batch::Entry& e = batch.entries[i];
+    const char* at = batch.bytes.get() + e.offset;
+    from0.take({at, e.areaLength}, {at, e.length}, e.line);
+  }
+  begun.left = from0.section();
 }
 
-void ItemWorker::addUp(const Part& part, char left) {
-  usage_.add(part.begun[indexOf(section_)]);
-  usage_.add(part.rest);
-  if (left != '\0') section_ = left;
+void ItemWorker::addInTurn() {
+  for (auto at = done_.find(nextToAdd_); at != done_.end();
+       at = done_.find(nextToAdd_)) {
+    Begun& begun = *at->second;
+    usage_.add(begun.usage[indexOf(section_)]);
+    if (begun.left != '\0') section_ = begun.left;
+    spareBegun_.push_back(std::move(at->second));
+    done_.erase(at);
+    ++nextToAdd_;
+  }
 }
 
-void ItemWorker::work(Part& part) {
+void ItemWorker::work(ItemUsage& usage) {
+  std::unique_ptr<Begun> begun;
   for (;;) {
     Batch batch;
     {
@@ -161,23 +205,16 @@ void ItemWorker::work(Part& part) {
       if (stop_ || waiting_.empty()) return;
       batch = std::move(waiting_.front());
       waiting_.pop_front();
+      if (!begun) begun = freshBegun();
     }
     changed_.notify_all();
-    const char left = workOut(batch, part);
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock,
-                    [&] { return nextToAdd_ == batch.number || stop_; });
-      if (stop_) return;
-    }
-    // Only the thread whose batch is next adds to the usage.
-    addUp(part, left);
+    workOut(batch, usage, *begun);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      ++nextToAdd_;
+      done_.emplace(batch.number, std::move(begun));
+      addInTurn();
       spare_.push_back(std::move(batch));
     }
-    changed_.notify_all();
   }
 }
 

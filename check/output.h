@@ -21,7 +21,13 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void put(std::string_view text) {
-    buffer_ += text;
+    add(text);
+    ended();
+  }
+  // A piece of a line, and the end of one: the buffer is written only
+  // after whole lines.
+  void add(std::string_view text) { buffer_ += text; }
+  void ended() {
     if (buffer_.size() >= kFlushSize) flush();
   }
   void flush();

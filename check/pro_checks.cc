@@ -5,9 +5,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "check/reorganization.h"
+#include "common/byte_words.h"
 #include "reorg/fatal_error.h"
 
 namespace zim::check {
@@ -85,8 +87,10 @@ std::string forPrograms(std::string_view text, unsigned variants) {
 }  // namespace
 
 std::uint32_t ProChecks::sequenceNo(const Name& name) const {
-  auto at = sequence_.find(name);
-  return at == sequence_.end() ? 0 : at->second;
+  const std::int32_t group = part_.firstGroup(name);
+  return group < 0 || sequence_.empty()
+             ? 0
+             : sequence_[static_cast<std::size_t>(group)];
 }
 
 std::uint32_t ProChecks::lineOfPro(const Name& name) const {
@@ -152,10 +156,11 @@ bool ProChecks::firstRun(DiagnosticSink& sink) {
 
   // The destination check looks up every initial PRO, and, when there is
   // one, every destination of every stored PRO.
+  // The store holds one entry for each name that a header gives, so a
+  // name is a PRO of it when it has a group.
   for (const InitialRecord& initial : part_.initials()) {
-    if (first.isPro(initial.name)) continue;
+    if (initial.pro >= 0) continue;
     failed = true;
-    missing_.insert(initial.name);
     sink.report(make(initial.line, Severity::kError, checks::kMissingInitialPro,
                      "initial PRO " + quoted(initial.name) +
                          " names no PRO: " + std::string(kBothReorganizers) +
@@ -165,8 +170,7 @@ bool ProChecks::firstRun(DiagnosticSink& sink) {
   for (const ProGroup& group : groups) {
     if (!group.first) continue;
     for (const Destination& d : group.destinations) {
-      if (d.name == group.name || first.isPro(d.name)) continue;
-      missing_.insert(d.name);
+      if (d.name == group.name || d.pro >= 0) continue;
       // Without an initial PRO nothing is looked up: every PRO is an
       // orphan and is deleted.
       if (!first.hasInitials()) continue;
@@ -187,8 +191,9 @@ bool ProChecks::firstRun(DiagnosticSink& sink) {
     return false;
   }
   numbered_ = true;
-  for (const ProGroup& group : groups) {
-    if (group.first) sequence_[group.name] = first.sequenceNo(group.name);
+  sequence_.assign(groups.size(), 0);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups[g].first) sequence_[g] = first.sequenceNo(groups[g].name);
   }
   return true;
 }
@@ -228,7 +233,8 @@ void ProChecks::reportWalkEnd(DiagnosticSink& sink, std::string_view text,
 
 void ProChecks::reportOrphans(DiagnosticSink& sink) {
   for (const ProGroup& group : part_.groups()) {
-    const std::uint32_t number = sequenceNo(group.name);
+    const std::uint32_t number =
+        sequence_[static_cast<std::size_t>(group.firstOfName)];
     const std::string records =
         plural(group.records, "record", "records") +
         (group.records == 1
@@ -267,74 +273,53 @@ struct SecondRunFinding {
 
 }  // namespace
 
-std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
-    Variant variant, const GroupsOf& groupsOf,
-    const std::vector<std::vector<std::size_t>>& initialsOf,
-    Reorganization& second) const {
+bool ProChecks::keeps(Variant variant, std::int32_t pro) const {
+  if (pro < 0 || sequence_[static_cast<std::size_t>(pro)] == 0) return false;
+  return !(variant == kByName &&
+           part_.groups()[static_cast<std::size_t>(pro)].name == kOrphanKeyName);
+}
+
+// The second run's load reads, in the order of the reorganized file: the
+// initial PROs before the first header; each kept PRO, once for each group
+// of its name, with the destinations and initial PROs of that group (the
+// destinations of a trailer left out); then the destinations of every
+// trailer, which count for the PRO read last; then the initial PROs of the
+// trailers. `visit` is told each of them:
+//   pro(name, stored)          a header; stored unless its name came before
+//   destination(d, owner)      a destination that the entry of `owner`
+//                              holds, or any with `owner` null
+//   initial(i)                 the initial PRO part_.initials()[i]
+template <typename Visit>
+void ProChecks::readSecond(const std::vector<std::int32_t>& kept,
+                           Visit& visit) const {
   const auto& groups = part_.groups();
-  std::vector<VariantFinding> out;
-  auto found = [&](std::uint32_t line, std::string text,
-                   std::vector<Name> names, Variant v) {
-    out.push_back({line, std::move(text), std::move(names), v});
-  };
-  // The kept PROs in the variant's order, each with its sequence number.
-  std::vector<std::pair<std::uint32_t, Name>> numbered;
-  for (const auto& [name, list] : groupsOf) {
-    const std::uint32_t number = sequenceNo(name);
-    if (number == 0) continue;
-    if (variant == kByName && name == kOrphanKeyName) continue;
-    numbered.emplace_back(number, name);
+  const auto& initials = part_.initials();
+  for (std::size_t i = 0; i < initials.size(); ++i) {
+    if (initials[i].place == Place::kLeading) visit.initial(i);
   }
-  if (variant == kByWalk) {
-    std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const auto& a, const auto& b) {
-                       return a.first < b.first;
-                     });
-  }
-  std::vector<Name> kept;
-  kept.reserve(numbered.size());
-  for (const auto& [number, name] : numbered) kept.push_back(name);
-
-  // A second run without an initial PRO looks no name up and numbers
-  // nothing: it meets no READ ERROR, and its load need not be made.
-  std::size_t initialCount = 0;
-  for (const InitialRecord& initial : part_.initials()) {
-    if (initial.place != Place::kGroup) ++initialCount;
-  }
-  for (const Name& name : kept) {
-    for (std::size_t g : groupsOf.at(name)) initialCount += initialsOf[g].size();
-  }
-  if (initialCount == 0) return out;
-
-  // Initial PROs in the order of the reorganized file, with the record
-  // each comes from.
-  std::vector<std::size_t> initialOrder;
-  for (std::size_t i = 0; i < part_.initials().size(); ++i) {
-    if (part_.initials()[i].place == Place::kLeading)
-      initialOrder.push_back(i);
-  }
-  // Destinations that a stored entry of the second run holds, with the
-  // PRO they count for there.
-  std::vector<std::pair<const Destination*, Name>> looked;
   bool lastStored = false;
-  Name last{};
-  for (const Name& name : kept) {
-    for (std::size_t g : groupsOf.at(name)) {
-      const ProGroup& group = groups[g];
-      second.startPro(name);
+  const Name* last = nullptr;
+  for (const std::int32_t first : kept) {
+    const Name& name = groups[static_cast<std::size_t>(first)].name;
+    for (std::int32_t g = first; g >= 0;
+         g = nextOfName_[static_cast<std::size_t>(g)]) {
+      const ProGroup& group = groups[static_cast<std::size_t>(g)];
+      visit.pro(name, group.first);
       lastStored = group.first;
-      last = name;
+      last = &name;
       for (const Destination& d : group.destinations) {
         if (d.inTrailer) continue;
-        second.addDestination(d.name);
-        if (group.first && d.name != name) looked.emplace_back(&d, name);
+        visit.destination(d, group.first && d.name != name ? &name : nullptr);
       }
-      for (std::size_t i : initialsOf[g]) initialOrder.push_back(i);
+      for (std::size_t i : initialsOf_[static_cast<std::size_t>(g)]) {
+        visit.initial(i);
+      }
     }
   }
   auto trailerDestination = [&](const Destination& d) {
-    second.addDestination(d.name);
-    if (lastStored && d.name != last) looked.emplace_back(&d, last);
+    visit.destination(d, lastStored && last != nullptr && d.name != *last
+                             ? last
+                             : nullptr);
   };
   for (const Destination& d : part_.leadingDestinations()) {
     trailerDestination(d);
@@ -344,49 +329,93 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
       if (d.inTrailer) trailerDestination(d);
     }
   }
-  for (std::size_t i = 0; i < part_.initials().size(); ++i) {
-    if (part_.initials()[i].place == Place::kTrailer)
-      initialOrder.push_back(i);
+  for (std::size_t i = 0; i < initials.size(); ++i) {
+    if (initials[i].place == Place::kTrailer) visit.initial(i);
   }
-  for (std::size_t i : initialOrder) {
-    second.addInitial(part_.initials()[i].name);
-  }
-  second.endLoad();
-  if (!second.hasInitials()) return out;
+}
 
+namespace {
+
+// The second run's lookups, from what its load reads.
+struct Lookups {
+  std::vector<std::size_t> initials;
+  std::vector<std::pair<const Destination*, const Name*>> looked;
+  void pro(const Name&, bool) {}
+  void destination(const Destination& d, const Name* owner) {
+    if (owner != nullptr) looked.emplace_back(&d, owner);
+  }
+  void initial(std::size_t i) { initials.push_back(i); }
+};
+
+// The second run's load on its store.
+struct StoreLoad {
+  Reorganization& store;
+  void pro(const Name& name, bool) { store.startPro(name); }
+  void destination(const Destination& d, const Name*) {
+    store.addDestination(d.name);
+  }
+  void initial(std::size_t) {}
+};
+
+}  // namespace
+
+std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
+    Variant variant, const std::vector<std::int32_t>& kept) const {
+  std::vector<VariantFinding> out;
+  auto found = [&](std::uint32_t line, std::string text,
+                   std::vector<Name> names) {
+    out.push_back({line, std::move(text), std::move(names), variant});
+  };
+  Lookups lookups;
+  readSecond(kept, lookups);
+  // A second run without an initial PRO looks no name up and numbers
+  // nothing: it meets no READ ERROR.
+  if (lookups.initials.empty()) return out;
+
+  // The store of the second run holds an entry for each kept PRO: a
+  // name is a PRO of it when it is kept. The store is made only for a
+  // walk.
   bool lookupFailed = false;
   const std::string consequence =
       " as an orphan and keep{s} this record: a second reorganization of "
       "{their} output by the same program " +
       std::string(kReadErrorEnds);
-  for (std::size_t i : initialOrder) {
+  for (std::size_t i : lookups.initials) {
     const InitialRecord& initial = part_.initials()[i];
-    if (second.isPro(initial.name)) continue;
+    if (keeps(variant, initial.pro)) continue;
     lookupFailed = true;
     found(initial.line,
           "initial PRO " + quoted(initial.name) +
               " names a PRO that {P} "
               "delete{s}" +
               consequence,
-          {initial.name}, variant);
+          {initial.name});
   }
-  for (const auto& [d, owner] : looked) {
-    if (second.isPro(d->name)) continue;
+  for (const auto& [d, owner] : lookups.looked) {
+    if (keeps(variant, d->pro)) continue;
     lookupFailed = true;
     found(d->line,
           "destination " + quoted(d->name) +
-              (d->inTrailer ? " in a trailer, read for PRO " + quoted(owner) +
+              (d->inTrailer ? " in a trailer, read for PRO " + quoted(*owner) +
                                   " by a second run,"
                             : "") +
               " names a PRO that {P} delete{s}" + consequence,
-          {d->name, owner}, variant);
+          {d->name, *owner});
   }
   if (lookupFailed) return out;
+
+  Reorganization second(platform_);
+  StoreLoad load{second};
+  readSecond(kept, load);
+  for (std::size_t i : lookups.initials) {
+    second.addInitial(part_.initials()[i].name);
+  }
+  second.endLoad();
   reorg::WalkEnd end = second.walk();
   if (end.done()) return out;
   const Name pro = end.pro;
   std::uint32_t line = lineOfPro(pro);
-  for (std::size_t i : initialOrder) {
+  for (std::size_t i : lookups.initials) {
     if (part_.initials()[i].name == pro) {
       line = part_.initials()[i].line;
       break;
@@ -401,7 +430,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
                    "ERROR SEQUENCE NO OVERFLOW\" (exit code 64)"
                  : " and cannot climb back from it: it " +
                        std::string(kReadErrorEnds)),
-        {pro}, variant);
+        {pro});
   return out;
 }
 
@@ -414,29 +443,49 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
 // PROs in that order.
 void ProChecks::checkSecondRun(DiagnosticSink& sink) {
   const auto& groups = part_.groups();
-  GroupsOf groupsOf;
+  nextOfName_.assign(groups.size(), -1);
+  std::vector<std::int32_t> lastOfName(groups.size(), -1);
+  std::vector<std::int32_t> numbered;  // first groups with a number
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    groupsOf[groups[g].name].push_back(g);
+    const auto first = static_cast<std::size_t>(groups[g].firstOfName);
+    if (groups[g].first) {
+      if (sequence_[g] != 0) numbered.push_back(static_cast<std::int32_t>(g));
+    } else {
+      nextOfName_[static_cast<std::size_t>(lastOfName[first])] =
+          static_cast<std::int32_t>(g);
+    }
+    lastOfName[first] = static_cast<std::int32_t>(g);
   }
-  std::vector<std::vector<std::size_t>> initialsOf(groups.size());
+  initialsOf_.assign(groups.size(), {});
   for (std::size_t i = 0; i < part_.initials().size(); ++i) {
     const InitialRecord& initial = part_.initials()[i];
     if (initial.place == Place::kGroup) {
-      initialsOf[static_cast<std::size_t>(initial.group)].push_back(i);
+      initialsOf_[static_cast<std::size_t>(initial.group)].push_back(i);
     }
   }
 
+  // The kept PROs in the order each variant writes them: by name (as
+  // bytes), or by sequence number, which the walk gives once.
+  auto nameKey = [&](std::int32_t g) {
+    return loadBigEndian(groups[static_cast<std::size_t>(g)].name.data());
+  };
+  std::vector<std::int32_t> byName;
+  for (std::int32_t g : numbered) {
+    if (groups[static_cast<std::size_t>(g)].name != kOrphanKeyName) {
+      byName.push_back(g);
+    }
+  }
+  std::sort(byName.begin(), byName.end(),
+            [&](std::int32_t a, std::int32_t b) { return nameKey(a) < nameKey(b); });
+  std::vector<std::int32_t> byWalk = numbered;
+  std::sort(byWalk.begin(), byWalk.end(), [&](std::int32_t a, std::int32_t b) {
+    return sequence_[static_cast<std::size_t>(a)] <
+           sequence_[static_cast<std::size_t>(b)];
+  });
+
   // One store at a time: each run's is gone before the next is made.
-  std::vector<VariantFinding> foundByName;
-  std::vector<VariantFinding> foundByWalk;
-  {
-    Reorganization second(platform_);
-    foundByName = secondRun(kByName, groupsOf, initialsOf, second);
-  }
-  {
-    Reorganization second(platform_);
-    foundByWalk = secondRun(kByWalk, groupsOf, initialsOf, second);
-  }
+  std::vector<VariantFinding> foundByName = secondRun(kByName, byName);
+  std::vector<VariantFinding> foundByWalk = secondRun(kByWalk, byWalk);
 
   std::map<std::pair<std::uint32_t, std::string>, SecondRunFinding> findings;
   for (auto* list : {&foundByName, &foundByWalk}) {

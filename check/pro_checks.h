@@ -19,10 +19,7 @@
 #define CHECK_PRO_CHECKS_H_
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "check/diagnostic.h"
@@ -48,8 +45,6 @@ class ProChecks {
   bool numbered() const { return numbered_; }
   // The sequence number of a PRO after the walk; 0 for an orphan.
   std::uint32_t sequenceNo(const Name& name) const;
-  // Names that destinations or initial PROs give and no header has.
-  bool isMissing(const Name& name) const { return missing_.count(name) > 0; }
 
  private:
   // The reorganizer's run on the file; false when it would end early.
@@ -66,19 +61,30 @@ class ProChecks {
     std::vector<Name> names;
     Variant variant;
   };
-  using GroupsOf = std::map<Name, std::vector<std::size_t>>;
-  // The second run after `variant`, on `second`, which is new.
+  // What the second run's load reads, in the order of the reorganized
+  // file (see checkSecondRun).
+  struct SecondLoad;
+  template <typename Visit>
+  void readSecond(const std::vector<std::int32_t>& kept, Visit& visit) const;
+  // The second run after `variant`, whose kept PROs are the first groups
+  // `kept`, in the variant's order.
   std::vector<VariantFinding> secondRun(
-      Variant variant, const GroupsOf& groupsOf,
-      const std::vector<std::vector<std::size_t>>& initialsOf,
-      Reorganization& second) const;
+      Variant variant, const std::vector<std::int32_t>& kept) const;
+  // Whether the PRO of the first group `pro` (-1 for none) keeps its
+  // group in `variant`'s reorganization.
+  bool keeps(Variant variant, std::int32_t pro) const;
   std::uint32_t lineOfPro(const Name& name) const;
 
   Platform& platform_;
   const ProPart& part_;
   bool numbered_ = false;
-  std::unordered_map<Name, std::uint32_t, NameHash> sequence_;
-  std::unordered_set<Name, NameHash> missing_;
+  // The sequence number of each PRO, at its first group.
+  std::vector<std::uint32_t> sequence_;
+  // The groups of one name after the first, in file order: the next one
+  // of each group's name, or -1.
+  std::vector<std::int32_t> nextOfName_;
+  // The initial PROs that stand in each group.
+  std::vector<std::vector<std::size_t>> initialsOf_;
 };
 
 }  // namespace zim::check

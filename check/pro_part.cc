@@ -27,8 +27,7 @@ constexpr std::uint64_t tagWord(std::string_view tag) {
   return word;
 }
 
-// The tags of the records that take() keeps; every other record only
-// counts in its group.
+// The tags of the records that take() looks at.
 constexpr std::array<std::uint64_t, 6> kKept = {
     tagWord(tag::kProHeader),  tagWord(tag::kMorePros),
     tagWord(tag::kDestination), tagWord(tag::kFurtherDestination),
@@ -36,32 +35,57 @@ constexpr std::array<std::uint64_t, 6> kKept = {
 
 }  // namespace
 
-void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
-  const auto current = static_cast<std::int32_t>(groups_.size()) - 1;
-  const std::string_view tag = record.tag();
-  if (tag.size() == kTagLength &&
-      std::find(kKept.begin(), kKept.end(), loadLittleEndian(tag.data())) ==
-          kKept.end()) {
-    if (current >= 0 && !inTrailer_) ++groups_.back().records;
-    return;
+bool ProPart::looksAt(std::string_view area) {
+  return area.size() >= kTagLength &&
+         std::find(kKept.begin(), kKept.end(),
+                   loadLittleEndian(area.data())) != kKept.end();
+}
+
+void ProPart::endGroup(std::uint32_t line) {
+  if (groups_.empty() || inTrailer_) return;
+  ProGroup& group = groups_.back();
+  group.records = line - group.line;
+}
+
+void ProPart::end(std::uint32_t lines) {
+  endGroup(lines + 1);
+  for (Destination& d : destinations_) d.pro = firstGroup(d.name);
+  for (Destination& d : leadingDestinations_) d.pro = firstGroup(d.name);
+  for (InitialRecord& i : initials_) i.pro = firstGroup(i.name);
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    const std::size_t from = groups_[g].firstDestination;
+    const std::size_t to = g + 1 < groups_.size()
+                               ? groups_[g + 1].firstDestination
+                               : destinations_.size();
+    groups_[g].destinations = {destinations_.data() + from, to - from};
   }
+}
+
+void ProPart::take(const ConfigRecord& record, std::uint32_t line) {
+  if (!looksAt(record.tag())) return;
+  const auto current = static_cast<std::int32_t>(groups_.size()) - 1;
   if (record.hasTag(tag::kProHeader)) {
+    endGroup(line);
     inTrailer_ = false;
     ProGroup group;
     group.name = Name(record.name());
     group.line = line;
+    group.firstDestination = static_cast<std::uint32_t>(destinations_.size());
     auto [at, added] = firstGroup_.try_emplace(group.name, current + 1);
     group.first = added;
+    group.firstOfName = at->second;
     groups_.push_back(std::move(group));
     return;
   }
-  if (startsTrailer(record)) inTrailer_ = true;
-  if (current >= 0 && !inTrailer_) ++groups_.back().records;
+  if (startsTrailer(record)) {
+    endGroup(line);
+    inTrailer_ = true;
+  }
   if (record.hasTag(tag::kDestination) ||
       record.hasTag(tag::kFurtherDestination)) {
     Destination destination{Name(record.name()), line, inTrailer_};
     if (current >= 0) {
-      groups_.back().destinations.push_back(destination);
+      destinations_.push_back(destination);
     } else if (inTrailer_) {
       leadingDestinations_.push_back(destination);
     }

@@ -12,6 +12,8 @@
 #define CHECK_PRO_PART_H_
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,14 +33,22 @@ struct Destination {
   Name name;
   std::uint32_t line;
   bool inTrailer;
+  // The first group of the PRO it names, or -1 for none: known once end()
+  // is done.
+  std::int32_t pro = -1;
 };
 
 struct ProGroup {
   Name name;
   std::uint32_t line;         // of the header
-  std::uint32_t records = 1;  // the header and its group, trailer not
+  std::uint32_t records = 1;  // the header and its group, trailer not;
+                              // known once the group has ended
   bool first = true;          // the first header of its name
-  std::vector<Destination> destinations;
+  std::int32_t firstOfName = 0;  // the group of that first header
+  // The destination records that count for it, once end() is done: all
+  // destinations of the file lie in one table, each group's together.
+  std::span<const Destination> destinations;
+  std::uint32_t firstDestination = 0;  // in that table
 };
 
 // Where an "INIPRO: " record stands, which decides where a reorganization
@@ -50,12 +60,20 @@ struct InitialRecord {
   std::uint32_t line;
   Place place;
   std::int32_t group;  // the group it stands in or after; -1 before any
+  std::int32_t pro = -1;  // as a Destination's
 };
 
 class ProPart {
  public:
-  // Each record of the file in turn, with its line number.
+  // Whether take() must see a record whose area begins with `area`: every
+  // other record only counts in its group, which end() works out from the
+  // lines.
+  static bool looksAt(std::string_view area);
+  // The records of the file in turn that looksAt() accepts (any other is
+  // passed over), with their line numbers.
   void take(const ConfigRecord& record, std::uint32_t line);
+  // After the last record: `lines` records were read.
+  void end(std::uint32_t lines);
 
   const std::vector<ProGroup>& groups() const { return groups_; }
   // Destination records in trailers before the first PRO header.
@@ -69,11 +87,14 @@ class ProPart {
 
  private:
   std::vector<ProGroup> groups_;
+  std::vector<Destination> destinations_;  // of the groups, in file order
   std::vector<Destination> leadingDestinations_;
   std::vector<InitialRecord> initials_;
   std::vector<NamedLine> primaries_;
   std::unordered_map<Name, std::int32_t, NameHash> firstGroup_;
   bool inTrailer_ = false;
+  // The group's records are the lines up to `line`, which ends it.
+  void endGroup(std::uint32_t line);
 };
 
 }  // namespace zim::check

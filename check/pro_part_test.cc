@@ -24,6 +24,7 @@ TEST(ProPart, GroupsTrailersAndInitialPros) {
     text.resize(32, ' ');
     part.take(ConfigRecord(text), ++line);
   }
+  part.end(line);
   const auto& groups = part.groups();
   ASSERT_EQ(groups.size(), 4u);
   EXPECT_EQ(groups[0].name, Name("A"));

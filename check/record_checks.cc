@@ -2,8 +2,6 @@
 #include "check/record_checks.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "common/config_record.h"
 
@@ -12,10 +10,6 @@ namespace zim::check {
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string length(std::size_t size, std::size_t areaSize) {
-  return std::to_string(size) + (size >= areaSize ? " or more" : "");
-}
 
 }  // namespace
 
@@ -41,73 +35,21 @@ std::string_view nearestTag(std::string_view tag) {
   return {};
 }
 
-void RecordChecks::take(std::string_view record, std::string_view area,
-                        std::uint32_t line, DiagnosticSink& sink) {
-  const bool hasLf = record.find('\n') != std::string_view::npos;
-  if (hasLf && !lfReported_) {
-    lfReported_ = true;
-    const auto lfs = std::count(record.begin(), record.end(), '\n');
-    sink.report({line,
-                 Severity::kError,
-                 checks::kLfLineEnds,
-                 "the lines end in LF alone, without CR: every program of "
-                 "the suite reads " +
-                     length(record.size(), areaSize_) + " characters with " +
-                     std::to_string(lfs) + (lfs == 1 ? " LF" : " LFs") +
-                     " in them as this one record",
-                 {}});
-  }
-  if (!hasLf && record.size() > kReorganizerArea) {
-    sink.report({line,
-                 Severity::kError,
-                 checks::kLongLine,
-                 "the line is " + length(record.size(), areaSize_) +
-                     " characters long: ZIMAREOR, ZIMPREOR and ZIMREEXE cut "
-                     "it to 2048, ZIMXREXE and ZIMPPATH to 1040",
-                 {}});
-  } else if (!hasLf && record.size() > kReportArea) {
-    sink.report({line,
-                 Severity::kWarning,
-                 checks::kLongLine,
-                 "the line is " + std::to_string(record.size()) +
-                     " characters long: ZIMXREXE and ZIMPPATH cut it to 1040",
-                 {}});
-  }
-  if (record.find_first_not_of(' ') == std::string_view::npos) return;
-  checkTag(area.substr(0, kTagLength), line, sink);
-}
-
-RecordChecks::TagKind RecordChecks::kindOf(std::string_view tag) {
-  std::uint64_t word;
-  std::memcpy(&word, tag.data(), sizeof word);
-  Recent& recent = recent_[mixName(word) % recent_.size()];
-  if (recent.used && recent.word == word) return recent.kind;
-  auto [at, added] = tagKinds_.try_emplace(word, TagKind::kFinding);
-  if (added) {
-    if (std::find(tag::kAll.begin(), tag::kAll.end(), tag) != tag::kAll.end()) {
-      at->second = TagKind::kKnown;
-    } else if (isTagShaped(tag) && nearestTag(tag).empty()) {
-      at->second = TagKind::kOwn;  // a tag of the application's own
+void RecordChecks::checkLine(std::string_view record, std::uint32_t line,
+                             bool mayHoldLf) {
+  // A record with LFs in it is a file's worth of lines: it is told once,
+  // and its length is no line's.
+  if (mayHoldLf && record.find('\n') != std::string_view::npos) {
+    if (!lfReported_) {
+      lfReported_ = true;
+      findings_.lfLineEnds(
+          line, record.size(),
+          static_cast<std::size_t>(
+              std::count(record.begin(), record.end(), '\n')));
     }
+    return;
   }
-  recent = {word, at->second, true};
-  return at->second;
-}
-
-void RecordChecks::checkTag(std::string_view tag, std::uint32_t line,
-                            DiagnosticSink& sink) {
-  if (kindOf(tag) != TagKind::kFinding) return;
-  const std::string_view nearest = nearestTag(tag);
-  const bool shaped = isTagShaped(tag);
-  std::string message =
-      "the record begins with " + quoted(tag) +
-      (shaped ? ", which is no tag of the suite"
-              : ", which is not a tag (six capital letters, \":\" or \"?\", "
-                "a blank)");
-  if (!nearest.empty()) message += " but close to " + quoted(nearest);
-  message += ": every program of the suite passes the record over";
-  sink.report(
-      {line, Severity::kWarning, checks::kUnknownTag, std::move(message), {}});
+  if (record.size() > kReportArea) findings_.longLine(line, record.size());
 }
 
 }  // namespace zim::check

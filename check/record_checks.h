@@ -19,14 +19,14 @@
 #ifndef CHECK_RECORD_CHECKS_H_
 #define CHECK_RECORD_CHECKS_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 
-#include "check/diagnostic.h"
+#include "check/finding_list.h"
 #include "check/name.h"
+#include "check/tag_table.h"
 #include "common/suite.h"
 
 namespace zim::check {
@@ -37,32 +37,37 @@ using suite::kReportArea;
 
 class RecordChecks {
  public:
-  // `areaSize`: the checker's own record area; a record that fills it may
-  // be longer still.
-  explicit RecordChecks(std::size_t areaSize) : areaSize_(areaSize) {}
+  // The findings go to `findings`.
+  explicit RecordChecks(FindingList& findings) : findings_(findings) {}
 
-  // `record`: the characters read; `area`: the area padded with blanks.
+  // `record`: the characters read; `area`: the area padded with blanks;
+  // `use`: what its tag means (TagTable); `mayHoldLf`: whether the bytes
+  // read so far hold a LF that no CR comes just before, without which no
+  // record holds one.
   void take(std::string_view record, std::string_view area, std::uint32_t line,
-            DiagnosticSink& sink);
+            const TagUse& use, bool mayHoldLf) {
+    if (mayHoldLf || record.size() > kReportArea) {
+      checkLine(record, line, mayHoldLf);
+    }
+    // A record of blanks only, an empty line among them, has no tag.
+    if (use.finding && record.find_first_not_of(' ') != std::string_view::npos) {
+      std::uint64_t tag;
+      std::memcpy(&tag, area.data(), sizeof tag);
+      findings_.unknownTag(line, tag);
+    }
+  }
+  // The same, the tag looked up here and every record looked into for LFs.
+  void take(std::string_view record, std::string_view area,
+            std::uint32_t line) {
+    take(record, area, line, tags_.of(area), true);
+  }
 
  private:
-  void checkTag(std::string_view tag, std::uint32_t line, DiagnosticSink& sink);
+  void checkLine(std::string_view record, std::uint32_t line, bool mayHoldLf);
 
-  std::size_t areaSize_;
+  FindingList& findings_;
   bool lfReported_ = false;
-  // What each tag seen so far needs: a file holds a few dozen tags, so
-  // each is looked at once; the tag of the record before is at hand.
-  enum class TagKind { kKnown, kOwn, kFinding };
-  TagKind kindOf(std::string_view tag);
-  std::unordered_map<std::uint64_t, TagKind> tagKinds_;
-  // The tags looked up last, one per place of a small table, so that the
-  // few tags of a file seldom reach the map.
-  struct Recent {
-    std::uint64_t word = 0;
-    TagKind kind = TagKind::kFinding;
-    bool used = false;
-  };
-  std::array<Recent, 64> recent_{};
+  TagTable tags_;
 };
 
 // The tag of the suite that `tag` misses by one character or by letter

@@ -36,19 +36,13 @@ TEST(RecordChecks, TagsAndNearMisses) {
   }
 }
 
-class Kept : public DiagnosticSink {
- public:
-  void report(Diagnostic d) override { all.push_back(std::move(d)); }
-  std::vector<Diagnostic> all;
-};
-
 TEST(RecordChecks, LengthsAndLineEnds) {
-  Kept kept;
-  RecordChecks checks(4096);
+  FindingList findings(4096);
+  RecordChecks checks(findings);
   auto take = [&](const std::string& record, std::uint32_t line) {
     std::string area = record;
     area.resize(std::max<std::size_t>(record.size(), 16), ' ');
-    checks.take(record, area, line, kept);
+    checks.take(record, area, line);
   };
   take("COMMNT: " + std::string(1032, 'x'), 1);  // 1040: whole everywhere
   take("COMMNT: " + std::string(1033, 'x'), 2);  // the reports cut it
@@ -70,13 +64,16 @@ TEST(RecordChecks, LengthsAndLineEnds) {
                        {5, Severity::kError, checks::kLongLine},
                        {5, Severity::kWarning, checks::kUnknownTag},
                        {6, Severity::kError, checks::kLfLineEnds}};
-  ASSERT_EQ(kept.all.size(), std::size(seen));
+  ASSERT_EQ(findings.size(), std::size(seen));
   for (std::size_t i = 0; i < std::size(seen); ++i) {
-    EXPECT_EQ(kept.all[i].line, seen[i].line) << i;
-    EXPECT_EQ(kept.all[i].severity, seen[i].severity) << i;
-    EXPECT_EQ(kept.all[i].check, seen[i].check) << i;
+    const Diagnostic d = findings.describe(i);
+    EXPECT_EQ(d.line, seen[i].line) << i;
+    EXPECT_EQ(d.severity, seen[i].severity) << i;
+    EXPECT_EQ(d.check, seen[i].check) << i;
   }
-  EXPECT_NE(kept.all[3].message.find("4096 or more"), std::string::npos);
+  EXPECT_NE(findings.describe(3).message.find("4096 or more"),
+            std::string::npos);
+  EXPECT_NE(findings.describe(5).message.find("with 2 LFs"), std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,17 @@
 #include "check/reorganization.h"
 
 #include "common/decimal.h"
+#include "common/record_cache.h"
 
 namespace zim::check {
 
 Reorganization::Reorganization(Platform& platform)
     : platform_(platform), run_(platform_, "ZIMCHECK"), store_(run_) {
+  // The store's cache holds every entry up to its bound, which covers the
+  // bytes below this one: their write-back is not kept a second time.
+  constexpr std::size_t kCached =
+      RecordCache::kLimitBytes / reorg::ProEntry::kSize * reorg::ProEntry::kSize;
+  platform_.dropBelow(static_cast<std::int64_t>(kCached / (1 << 20) * (1 << 20)));
   store_.create();
 }
 

@@ -71,12 +71,17 @@ long StorePlatform::pread(int fd, char* buffer, std::size_t count,
   const auto from = static_cast<std::size_t>(offset);
   if (from >= file.size) return 0;
   const std::size_t n = std::min(count, file.size - from);
+  if (offset < dropBelow_) return -EIO;  // bytes not kept
   for (std::size_t done = 0; done < n;) {
     const std::size_t at = from + done;
     const std::size_t within = at % kPieceSize;
     const std::size_t part = std::min(n - done, kPieceSize - within);
-    std::memcpy(buffer + done, file.pieces[at / kPieceSize].get() + within,
-                part);
+    const auto& piece = file.pieces[at / kPieceSize];
+    if (piece) {
+      std::memcpy(buffer + done, piece.get() + within, part);
+    } else {
+      std::memset(buffer + done, 0, part);
+    }
     done += part;
   }
   return static_cast<long>(n);
@@ -93,23 +98,22 @@ long StorePlatform::pwrite(int fd, const char* buffer, std::size_t count,
   MemoryFile& file = *open->file;
   const auto from = static_cast<std::size_t>(offset);
   const std::size_t end = from + count;
-  while (file.pieces.size() * kPieceSize < end) {
-    file.pieces.emplace_back(new char[kPieceSize]);
-  }
-  // The bytes of a hole read as NULs; a piece holds nothing else past the
-  // file's size.
-  for (std::size_t at = file.size; at < from;) {
-    const std::size_t within = at % kPieceSize;
-    const std::size_t part = std::min(from - at, kPieceSize - within);
-    std::memset(file.pieces[at / kPieceSize].get() + within, 0, part);
-    at += part;
-  }
-  for (std::size_t done = 0; done < count;) {
+  const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(dropBelow_, 0));
+  const std::size_t pieces = (end + kPieceSize - 1) / kPieceSize;
+  if (file.pieces.size() < pieces) file.pieces.resize(pieces);
+  for (std::size_t done = std::max(from, kept) - from; done < count;) {
     const std::size_t at = from + done;
     const std::size_t within = at % kPieceSize;
     const std::size_t part = std::min(count - done, kPieceSize - within);
-    std::memcpy(file.pieces[at / kPieceSize].get() + within, buffer + done,
-                part);
+    auto& piece = file.pieces[at / kPieceSize];
+    if (!piece) {
+      // A new piece reads as NULs but where it is written.
+      piece.reset(new char[kPieceSize]);
+      std::memset(piece.get(), 0, within);
+      std::memset(piece.get() + within + part, 0,
+                  kPieceSize - within - part);
+    }
+    std::memcpy(piece.get() + within, buffer + done, part);
     done += part;
   }
   file.size = std::max(file.size, end);

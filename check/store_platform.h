@@ -6,6 +6,13 @@
 // costs no system call. What the phases show on the console is dropped.
 // Every other call, standard error and the exit among them, goes to the
 // platform underneath.
+//
+// A memory file may keep no bytes below a bound (dropBelow): the PRO
+// store's own cache holds its records there, and the write-back at its
+// close is a second copy that nothing reads. The sizes and times of such
+// writes are kept as of any other; a read of bytes not kept fails with
+// EIO, so that a store which did read them back would end the run as a
+// damaged file, never read wrong bytes.
 
 #ifndef CHECK_STORE_PLATFORM_H_
 #define CHECK_STORE_PLATFORM_H_
@@ -37,6 +44,9 @@ class StorePlatform : public ForwardingPlatform {
   int fstat(int fd, FileInfo* info) override;
   // A memory file is this process's alone: its lock is always had.
   int lockExclusive(int fd) override;
+
+  // From now on, memory files keep no bytes below `offset`.
+  void dropBelow(std::int64_t offset) { dropBelow_ = offset; }
   // No file of the phases is on disk, so an interrupt has none to remove.
   void removeOnInterrupt(std::string_view) override {}
 
@@ -46,6 +56,8 @@ class StorePlatform : public ForwardingPlatform {
   // is never copied to a larger place.
   static constexpr std::size_t kPieceSize = 1 << 20;
   struct MemoryFile {
+    // A piece is had when a byte kept in it is written; bytes never
+    // written read as NULs.
     std::vector<std::unique_ptr<char[]>> pieces;
     std::size_t size = 0;
     std::uint64_t inode = 0;
@@ -67,6 +79,7 @@ class StorePlatform : public ForwardingPlatform {
   std::map<int, OpenFile> open_;
   int nextFd_ = kFirstFd;
   std::uint64_t nextInode_ = 1;
+  std::int64_t dropBelow_ = 0;
 };
 
 }  // namespace zim::check

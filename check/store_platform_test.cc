@@ -114,5 +114,49 @@ TEST_F(StorePlatformTest, LargeFilesReadBackAsWritten) {
   EXPECT_EQ(platform.close(fd), 0);
 }
 
+// Below the bound a memory file keeps sizes and times but no bytes: a read
+// there fails rather than give bytes that were never kept. The PRO store
+// works the same on it, since its cache holds every entry it reads.
+TEST_F(StorePlatformTest, BytesBelowTheBoundAreNotKept) {
+  PosixPlatform real;
+  StorePlatform platform(real);
+  platform.dropBelow(1 << 20);
+  const int fd = platform.open("D", OpenIntent::kReadWriteCreateExclusive);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(platform.pwrite(fd, "abc", 3, 10), 3);
+  EXPECT_EQ(platform.pwrite(fd, "xyz", 3, (1 << 20) - 1), 3);
+  FileInfo info;
+  ASSERT_EQ(platform.fstat(fd, &info), 0);
+  EXPECT_EQ(info.size, (1 << 20) + 2);
+  EXPECT_EQ(info.modified, 2);
+  char bytes[4] = {};
+  EXPECT_EQ(platform.pread(fd, bytes, 3, 10), -EIO);
+  EXPECT_EQ(platform.pread(fd, bytes, 4, 1 << 20), 2);
+  EXPECT_EQ(std::string(bytes, 2), "yz");
+  EXPECT_EQ(platform.close(fd), 0);
+
+  zim::Run run(platform, "ZIMCHECK");
+  reorg::ProStore store(run);
+  store.create();
+  reorg::ProEntry entry;
+  for (const char* name : {"B", "A", "C"}) {
+    entry.startNew(Name(name));
+    entry.addDestination(Name("A"));
+    ASSERT_TRUE(store.add(entry));
+  }
+  store.close();
+  store.openForUpdate();
+  reorg::ProEntry found;
+  ASSERT_TRUE(store.findEntry(Name("C"), found));
+  found.setSequenceNo(7);
+  store.rewriteEntry(found);
+  store.close();
+  store.openForUpdate();
+  ASSERT_TRUE(store.findEntry(Name("C"), found));
+  EXPECT_EQ(found.sequenceNo(), "00007");
+  EXPECT_EQ(found.destination(1), Name("A"));
+  store.close();
+}
+
 }  // namespace
 }  // namespace zim::check

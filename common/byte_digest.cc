@@ -2,30 +2,46 @@
 
 #include "common/byte_digest.h"
 
-#include <bit>
 #include <cstring>
 
 #include "common/byte_words.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zim {
 
 namespace {
 
-constexpr std::uint64_t kOddFactor = 0x9E3779B185EBCA87u;
-
-// For a given lane a bijection of the word, and for a given word one of
-// the lane: a stream that differs in one word always ends in other lanes.
-std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl(lane ^ word, 23) * kOddFactor;
-}
+// Odd and below 2^32: low32(x) * K + high32(x) never leaves 64 bits.
+constexpr std::uint64_t kFactor = 0x85EBCA87u;
 
 }  // namespace
 
-void ByteDigest::mixBlock(const char* block) {
-  lanes_[0] = mixWord(lanes_[0], loadLittleEndian(block));
-  lanes_[1] = mixWord(lanes_[1], loadLittleEndian(block + 8));
-  lanes_[2] = mixWord(lanes_[2], loadLittleEndian(block + 16));
-  lanes_[3] = mixWord(lanes_[3], loadLittleEndian(block + 24));
+void ByteDigest::mixBlocks(const char* bytes, std::size_t size) {
+#if defined(__SSE2__)
+  // The lanes stay in four registers over the blocks.
+  __m128i lanes[kLanes / 2];
+  std::memcpy(lanes, lanes_, sizeof lanes);
+  const __m128i factor = _mm_set1_epi64x(static_cast<long long>(kFactor));
+  for (; size >= kBlock; bytes += kBlock, size -= kBlock) {
+    for (std::size_t v = 0; v < kLanes / 2; ++v) {
+      const __m128i x = _mm_xor_si128(
+          lanes[v],
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * v)));
+      lanes[v] = _mm_add_epi64(_mm_mul_epu32(x, factor), _mm_srli_epi64(x, 32));
+    }
+  }
+  std::memcpy(lanes_, lanes, sizeof lanes);
+#else
+  for (; size >= kBlock; bytes += kBlock, size -= kBlock) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      const std::uint64_t x = lanes_[k] ^ loadLittleEndian(bytes + 8 * k);
+      lanes_[k] = (x & 0xFFFFFFFFu) * kFactor + (x >> 32);
+    }
+  }
+#endif
 }
 
 void ByteDigest::add(const char* bytes, std::size_t size) {
@@ -39,21 +55,13 @@ void ByteDigest::add(const char* bytes, std::size_t size) {
     bytes += take;
     size -= take;
     if (pendingSize_ < kBlock) return;
-    mixBlock(pending_);
+    mixBlocks(pending_, kBlock);
     pendingSize_ = 0;
   }
-  // The lanes stay in registers over the blocks.
-  std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
-  for (; size >= kBlock; bytes += kBlock, size -= kBlock) {
-    a = mixWord(a, loadLittleEndian(bytes));
-    b = mixWord(b, loadLittleEndian(bytes + 8));
-    c = mixWord(c, loadLittleEndian(bytes + 16));
-    d = mixWord(d, loadLittleEndian(bytes + 24));
-  }
-  lanes_[0] = a;
-  lanes_[1] = b;
-  lanes_[2] = c;
-  lanes_[3] = d;
+  const std::size_t whole = size - size % kBlock;
+  mixBlocks(bytes, whole);
+  bytes += whole;
+  size -= whole;
   if (size > 0) std::memcpy(pending_, bytes, size);
   pendingSize_ = size;
 }

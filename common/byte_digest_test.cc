@@ -31,12 +31,12 @@ std::string randomBytes(std::mt19937& random, std::size_t size) {
 
 TEST(ByteDigestTest, DependsOnTheBytesNotOnThePieces) {
   std::mt19937 random(5);
-  for (std::size_t size : {0, 1, 31, 32, 33, 100, 4099}) {
+  for (std::size_t size : {0, 1, 31, 32, 33, 63, 64, 65, 100, 4099}) {
     SCOPED_TRACE(size);
     const std::string bytes = randomBytes(random, size);
     ByteDigest whole;
     whole.add(bytes.data(), bytes.size());
-    for (std::size_t largest : {1, 7, 32, 45, 5000}) {
+    for (std::size_t largest : {1, 7, 32, 45, 64, 100, 5000}) {
       EXPECT_TRUE(digestInPieces(bytes, random, largest) == whole) << largest;
     }
   }
@@ -50,9 +50,15 @@ TEST(ByteDigestTest, TellsAChangedStream) {
   std::string swapped = bytes;
   std::swap_ranges(swapped.begin(), swapped.begin() + 8,
                    swapped.begin() + 8);  // two words of two lanes
+  std::string halfBlockApart = bytes;
+  std::swap_ranges(halfBlockApart.begin(), halfBlockApart.begin() + 8,
+                   halfBlockApart.begin() + 32);  // lanes half a block apart
   std::string lanesApart = bytes;
   std::swap_ranges(lanesApart.begin(), lanesApart.begin() + 8,
-                   lanesApart.begin() + 32);  // two words of one lane
+                   lanesApart.begin() + 64);  // two words of one lane
+  std::string blocksSwapped = bytes;
+  std::swap_ranges(blocksSwapped.begin(), blocksSwapped.begin() + 64,
+                   blocksSwapped.begin() + 64);  // two whole blocks
   const struct {
     const char* what;
     std::string bytes;
@@ -61,8 +67,11 @@ TEST(ByteDigestTest, TellsAChangedStream) {
       {"the last byte gone", bytes.substr(0, 999)},
       {"the first byte gone", bytes.substr(1)},
       {"words swapped between lanes", swapped},
+      {"words swapped half a block apart", halfBlockApart},
       {"words swapped in one lane", lanesApart},
-      {"a block of zeros added", bytes + std::string(32, '\0')},
+      {"two blocks swapped", blocksSwapped},
+      {"half a block of zeros added", bytes + std::string(32, '\0')},
+      {"a block of zeros added", bytes + std::string(64, '\0')},
   };
   for (const auto& c : cases) {
     ByteDigest changed;

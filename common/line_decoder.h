@@ -59,6 +59,18 @@ class LineDecoder {
   }
   // Takes bytes of the record from `bytes`.
   Step take(std::string_view bytes);
+  // A whole record in one step: `text` holds no control character and at
+  // most limit() bytes, and is what take() would store for a line whose
+  // bytes begin with it. The 15 bytes after the text must be readable.
+  // Returns the record's length, as finishRecord does.
+  std::size_t takePlain(std::string_view text) {
+    if (underWay_) dropRecord();
+    copyRun(text.data(), text.size(), 0);
+    length_ = text.size();
+    return finishRecord();
+  }
+  // The most characters a record keeps.
+  std::size_t limit() const { return limit_; }
   // Ends the record, as the end of the bytes does: the area holds it,
   // padded with blanks. Returns its length.
   std::size_t finishRecord() {
@@ -91,6 +103,18 @@ class LineDecoder {
   static constexpr std::size_t kStoreSlack = 16;
 
   void dropRecord();
+  // Stores the `run` bytes at `from` at area offset `n`: by whole groups
+  // of 16 while the area has room for them, so that up to 15 bytes past
+  // the run may be stored too (as take() does, finishRecord blanks them).
+  // `from` may be read up to 15 bytes past the run.
+  void copyRun(const char* from, std::size_t run, std::size_t n) {
+    char* to = area_ + n;
+    if (n + run + kStoreSlack <= areaSize_) {
+      for (std::size_t i = 0; i < run; i += 16) std::memcpy(to + i, from + i, 16);
+    } else {
+      std::memcpy(to, from, run);
+    }
+  }
 
   char* area_;
   std::size_t areaSize_;

@@ -11,12 +11,19 @@
 
 #include "common/byte_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zim {
 
 namespace {
 
 // Bytes that compressBlanks may store past the end of a line.
 constexpr std::size_t kLineSlack = 8;
+// Bytes past the buffer's end that mapping its controls reads.
+constexpr std::size_t kMapSlack = 64;
+static_assert(kMapSlack >= kLineSlack);
 
 // Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -124,10 +131,15 @@ FileStatus LineFile::reopenFromStart(CallSite site) {
 void LineFile::allocate(const CallSite& site) {
   if (buffer_) return;
   area_.reset(new (std::nothrow) char[areaSize_]);
+  // The control map reads whole words of 64 bytes.
   buffer_.reset(static_cast<char*>(
-      ::operator new[](bufferSize_ + kLineSlack,
+      ::operator new[](bufferSize_ + kMapSlack,
                        std::align_val_t{kBufferAlignment}, std::nothrow)));
-  if (!area_ || !buffer_) fail(FileStatus::noMemory(), site);
+  controls_.reset(new (std::nothrow) std::uint64_t[bufferSize_ / 64 + 1]);
+  lineEnds_.reset(new (std::nothrow) std::uint64_t[bufferSize_ / 64 + 1]);
+  if (!area_ || !buffer_ || !controls_ || !lineEnds_) {
+    fail(FileStatus::noMemory(), site);
+  }
   decoder_.emplace(area_.get(), areaSize_);
 }
 
@@ -218,7 +230,80 @@ bool LineFile::fillBuffer(const CallSite& site) {
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
   if (n == 0) atEnd_ = true;
+  mapControls();
   return n > 0;
+}
+
+void LineFile::mapControls() {
+  const char* bytes = buffer_.get();
+  const std::size_t words = (end_ + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    const char* at = bytes + 64 * w;
+    std::uint64_t controls = 0;
+    std::uint64_t ends = 0;
+#if defined(__SSE2__)
+    // A byte below 0x20 is one below 0xA0 once its high bit is flipped,
+    // compared as signed bytes.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i firstOrdinary = _mm_set1_epi8(static_cast<char>(0xA0));
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i ctrlZs = _mm_set1_epi8(LineDecoder::kCtrlZ);
+    for (int v = 0; v < 4; ++v) {
+      const __m128i bytes16 =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * v));
+      const auto control = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmplt_epi8(_mm_xor_si128(bytes16, flip), firstOrdinary)));
+      const auto end = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_cmpeq_epi8(bytes16, crs), _mm_cmpeq_epi8(bytes16, ctrlZs))));
+      controls |= std::uint64_t{control} << (16 * v);
+      ends |= std::uint64_t{end} << (16 * v);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(at[i]);
+      if (c < 0x20) controls |= std::uint64_t{1} << i;
+      if (c == '\r' || c == LineDecoder::kCtrlZ) ends |= std::uint64_t{1} << i;
+    }
+#endif
+    controls_[w] = controls;
+    lineEnds_[w] = ends;
+  }
+  // The bytes past the end are no part of the buffer's.
+  if (end_ % 64 != 0) {
+    const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;
+    controls_[words - 1] &= held;
+    lineEnds_[words - 1] &= held;
+  }
+}
+
+inline std::size_t LineFile::nextMarked(const std::uint64_t* map,
+                                        std::size_t from) const {
+  std::size_t w = from / 64;
+  const std::size_t words = (end_ + 63) / 64;
+  if (w >= words) return end_;
+  std::uint64_t bits = map[w] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++w == words) return end_;
+    bits = map[w];
+  }
+  return 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+bool LineFile::readWholeLine() {
+  const char* const bytes = buffer_.get();
+  const std::size_t end = nextMarked(lineEnds_.get(), begin_);
+  // A CR, and the byte after it, in the buffer.
+  if (end + 1 >= end_ || bytes[end] != '\r') return false;
+  // No control byte among the bytes kept: a line with a TAB, say, is left
+  // to the decoder's rules.
+  const std::size_t length = end - begin_;
+  const std::size_t kept = length < decoder_->limit() ? length : decoder_->limit();
+  if (nextMarked(controls_.get(), begin_) < begin_ + kept) return false;
+  lastLength_ =
+      static_cast<std::uint16_t>(decoder_->takePlain({bytes + begin_, kept}));
+  begin_ = end + 1;
+  if (bytes[begin_] == '\n' || bytes[begin_] == '\f') ++begin_;
+  return true;
 }
 
 FileStatus LineFile::readNext(CallSite site) {
@@ -229,6 +314,10 @@ FileStatus LineFile::readNext(CallSite site) {
     atEnd_ = true;
     begin_ = end_ = 0;
     return endOfData(site);
+  }
+  if (readWholeLine()) {
+    status_ = FileStatus::ok();
+    return status_;
   }
   LineDecoder& decoder = *decoder_;
   decoder.startRecord();

@@ -111,6 +111,16 @@ class LineFile : public FileControl {
   void startInput(Passes passes);
   void allocate(const CallSite& site);
   bool fillBuffer(const CallSite& site);
+  // Marks where the buffer's bytes below 0x20 lie, and among them its CRs
+  // and Ctrl-Zs.
+  void mapControls();
+  // The next byte of `map` at or after `from`, or end_ when none is.
+  std::size_t nextMarked(const std::uint64_t* map, std::size_t from) const;
+  // A line that lies whole in the buffer, its CR and the byte after it
+  // included, and keeps no control byte, read in one step by the maps.
+  // False, and nothing read, for any other line (one that goes on past
+  // the buffer, that a Ctrl-Z ends, or that holds a TAB, say).
+  bool readWholeLine();
   FileStatus endOfData(const CallSite& site);
   void flushBuffer(const CallSite& site);
   FileStatus writeLine(std::string_view text, std::size_t blanksAfter,
@@ -123,6 +133,10 @@ class LineFile : public FileControl {
   std::size_t maxLength_;
   std::size_t bufferSize_;
   std::unique_ptr<char[], AlignedDelete> buffer_;
+  // Input: a bit for each byte of the buffer below 0x20, 64 to a word,
+  // and one for each CR or Ctrl-Z.
+  std::unique_ptr<std::uint64_t[]> controls_;
+  std::unique_ptr<std::uint64_t[]> lineEnds_;
 
   LineFormat format_ = LineFormat::kText;
   int fd_ = -1;

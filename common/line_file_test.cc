@@ -336,8 +336,13 @@ TEST_F(LineFileTest, WritesWhatTheRulesGive) {
 
 TEST_F(LineFileTest, ReadsWhatTheRulesGive) {
   std::mt19937 random(78);
-  const std::string alphabet =
-      std::string(30, 'A') + std::string(6, '\r') + "\n\n\f\t\t\x1B\x01\x80\xFF";
+  // Short lines thick with control bytes, and lines of some tens of
+  // characters with a TAB or another control byte now and then, as
+  // configurations have them.
+  const std::string alphabets[] = {
+      std::string(30, 'A') + std::string(6, '\r') + "\n\n\f\t\t\x1B\x01\x80\xFF",
+      std::string(200, 'A') + std::string(150, ' ') + std::string(6, '\r') +
+          "\n\n\n\f\t\t\t\x01\x80\xFF"};
   struct Case {
     std::size_t bytes;
     std::size_t area;
@@ -350,16 +355,19 @@ TEST_F(LineFileTest, ReadsWhatTheRulesGive) {
       {4000, 16, "IN.CFG[5]", true},  {4000, 16, "IN.CFG[n]", false},
       {700000, 2048, "IN.CFG", true}, {700000, 17, "IN.CFG[u]", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.area));
-    std::string bytes = randomText(random, c.bytes, alphabet);
-    std::size_t area = std::string_view(c.value) == "IN.CFG[5]" ? 5 : c.area;
-    EXPECT_EQ(readAll(bytes, c.area, c.value),
-              modelRead(bytes, area, c.expandTabs));
-    // A Ctrl-Z ends the data wherever it stands.
-    std::string cut = bytes.substr(0, c.bytes / 2) + "\x1A" + bytes;
-    EXPECT_EQ(readAll(cut, c.area, c.value),
-              modelRead(cut, area, c.expandTabs));
+  for (const std::string& alphabet : alphabets) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.area) + " " +
+                   std::to_string(alphabet.size()));
+      std::string bytes = randomText(random, c.bytes, alphabet);
+      std::size_t area = std::string_view(c.value) == "IN.CFG[5]" ? 5 : c.area;
+      EXPECT_EQ(readAll(bytes, c.area, c.value),
+                modelRead(bytes, area, c.expandTabs));
+      // A Ctrl-Z ends the data wherever it stands.
+      std::string cut = bytes.substr(0, c.bytes / 2) + "\x1A" + bytes;
+      EXPECT_EQ(readAll(cut, c.area, c.value),
+                modelRead(cut, area, c.expandTabs));
+    }
   }
 }
 

@@ -139,6 +139,19 @@ SortError SortEngine::checkCount() const {
   return returned_ == released_ ? SortError::kNone : SortError::kRead;
 }
 
+SortError SortEngine::nextPieces(SortStore::Pieces* record, char* scratch) {
+  if (phase_ == Phase::kFromMemory) {
+    if (nextEntry_ == store_->size()) {
+      *record = {};
+      return SortError::kNone;
+    }
+    *record = store_->readPieces(nextEntry_++, scratch);
+    return SortError::kNone;
+  }
+  record->tail = {};
+  return next(&record->head, scratch);
+}
+
 SortError SortEngine::next(std::string_view* record, char* scratch) {
   if (phase_ == Phase::kFromMemory) {
     if (nextEntry_ == store_->size()) {

@@ -66,6 +66,10 @@ class SortEngine {
   // the longest record); an empty view with a null data pointer when none
   // is left.
   SortError next(std::string_view* record, char* scratch);
+  // The same in pieces (see SortStore::readPieces): the head in `scratch`
+  // and the tail in the engine; a head with a null data pointer when none
+  // is left.
+  SortError nextPieces(SortStore::Pieces* record, char* scratch);
 
   const SortKey& key() const { return key_; }
   // Whether the work file has been created (the sort spilled).

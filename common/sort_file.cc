@@ -135,6 +135,37 @@ FileStatus SortFile::returnRecord(CallSite site) {
   return finish(FileStatus::ok(), site);
 }
 
+FileStatus SortFile::returnRecordInPlace(CallSite site) {
+  requireState(State::kOutput, site);
+  SortStore::Pieces pieces;
+  SortError e = engine_->nextPieces(&pieces, area_.data());
+  if (e != SortError::kNone) failError(e, site);
+  if (pieces.head.data() == nullptr) {
+    return finish(FileStatus::endOfData(), site);
+  }
+  if (pieces.head.data() != area_.data()) {
+    std::memcpy(area_.data(), pieces.head.data(), pieces.head.size());
+  }
+  headLength_ = pieces.head.size();
+  tail_ = pieces.tail;
+  lastLength_ = static_cast<std::uint16_t>(headLength_ + tail_.size());
+  return finish(FileStatus::ok(), site);
+}
+
+std::string_view SortFile::recordFrom(std::size_t from) {
+  if (from >= headLength_) {
+    const std::size_t inTail = from - headLength_;
+    return inTail < tail_.size() ? tail_.substr(inTail) : std::string_view();
+  }
+  if (!tail_.empty()) {
+    // The record is wanted from within its head: whole, in the area.
+    std::memcpy(area_.data() + headLength_, tail_.data(), tail_.size());
+    headLength_ += tail_.size();
+    tail_ = {};
+  }
+  return {area_.data() + from, headLength_ - from};
+}
+
 void SortFile::endSort(CallSite site) {
   requireState(State::kOutput, site);
   engine_->removeWorkFile();

@@ -58,6 +58,14 @@ class SortFile : public FileControl {
   void endInputPhase(CallSite site = CallSite::current());
   // "00" and the next record in the area, or "10" when none is left.
   FileStatus returnRecord(CallSite site = CallSite::current());
+  // The same, but the record is left where it lies as far as it can be:
+  // the area holds its first bytes, at least up to the key's end when
+  // the key lies in the first eight bytes, and recordFrom gives it. The
+  // area and record() are undefined after it.
+  FileStatus returnRecordInPlace(CallSite site = CallSite::current());
+  // After returnRecordInPlace: the record's bytes from `from` on, which
+  // stay until the next call of the sort.
+  std::string_view recordFrom(std::size_t from);
   void endSort(CallSite site = CallSite::current());
 
   // The least budget with which a sort of records up to `maxLength` bytes
@@ -85,6 +93,9 @@ class SortFile : public FileControl {
   std::size_t minLength_;
   std::size_t maxLength_;
   SortBuffer area_;
+  // The record of returnRecordInPlace: its head in the area, its tail.
+  std::size_t headLength_ = 0;
+  std::string_view tail_;
   State state_ = State::kIdle;
   Statistics statistics_;
   std::optional<SortEngine> engine_;

@@ -52,6 +52,30 @@ std::vector<std::string> sortAll(SortFile& sort, std::size_t keyOffset,
   return out;
 }
 
+// The same through returnRecordInPlace: the area up to the key's end
+// (when the key lies in the first eight bytes) and recordFrom after it
+// make the record, as recordFrom(0) does.
+std::vector<std::string> sortAllInPlace(SortFile& sort, std::size_t keyOffset,
+                                        std::size_t keyLength,
+                                        const std::vector<std::string>& records) {
+  sort.startSort(keyOffset, keyLength);
+  for (const std::string& r : records) release(sort, r);
+  sort.endInputPhase();
+  const std::size_t from = keyLength <= 8 ? keyOffset + keyLength : 0;
+  std::vector<std::string> out;
+  while (sort.returnRecordInPlace().isOk()) {
+    const std::string split =
+        std::string(sort.area(), from) + std::string(sort.recordFrom(from));
+    const std::string whole(sort.recordFrom(0));
+    EXPECT_EQ(split, whole);
+    EXPECT_EQ(sort.recordFrom(whole.size() + 1), "");
+    out.push_back(whole);
+  }
+  EXPECT_EQ(sort.status(), FileStatus::endOfData());
+  sort.endSort();
+  return out;
+}
+
 // The records filled to the key span and stably ordered by their keys.
 std::vector<std::string> reference(std::vector<std::string> records,
                                    std::size_t keyOffset,
@@ -195,6 +219,9 @@ TEST_F(SortFileTest, EqualsStableInMemorySortAtEveryBudget) {
     EXPECT_EQ(sortAll(sort, c.keyOffset, c.keyLength, records), expected);
     EXPECT_EQ(sort.statistics().runs > 0, c.spills);
     EXPECT_EQ(sort.statistics().merges > 0, c.mergesBeforeFinal);
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(sortAllInPlace(sort, c.keyOffset, c.keyLength, records),
+              expected);
     EXPECT_TRUE(names().empty());
   }
 }

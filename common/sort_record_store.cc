@@ -156,7 +156,7 @@ bool RecordStore::growArena(std::size_t needed) {
   return false;
 }
 
-std::string_view RecordStore::read(std::size_t i, char* scratch) const {
+RecordStore::Place RecordStore::locate(std::size_t i) const {
   if (segmented_) {
     const Segment* segments = segments_.as<Segment>();
     if (i != cursorIndex_ || cursor_ >= segmentCount_) {
@@ -173,14 +173,15 @@ std::string_view RecordStore::read(std::size_t i, char* scratch) const {
       }
     }
     const Segment& segment = segments[cursor_];
-    std::string_view record = readSegmented(cursorAt_, segment.prefix, scratch);
+    const char* at = arena_.data() + cursorAt_;
+    const Place place{at + kLengthBytes, lengthAt(at), segment.prefix};
     cursorIndex_ = i + 1;
     if (cursorIndex_ == segment.at + segment.count) {
       if (++cursor_ < segmentCount_) cursorAt_ = segments[cursor_].firstAt;
     } else {
-      cursorAt_ += kLengthBytes + record.size() - cut_;
+      cursorAt_ += kLengthBytes + place.length - cut_;
     }
-    return record;
+    return place;
   }
   const Entry* entries = entries_.as<Entry>();
   // Records are read in key order, and lie in release order: the one read
@@ -190,30 +191,31 @@ std::string_view RecordStore::read(std::size_t i, char* scratch) const {
                        (entries[i + kPrefetchDistance].place >> 16));
   }
   const Entry& entry = entries[i];
-  const std::size_t length = static_cast<std::uint16_t>(entry.place);
-  const char* at = arena_.data() + (entry.place >> 16);
-  const std::size_t offset = key_.offset();
-  unsigned char bytes[kEntryKeyBytes];
-  storeBigEndian(entry.prefix, bytes);
-  std::memcpy(scratch, at, offset);
-  std::memcpy(scratch + offset, bytes, cut_);
-  std::memcpy(scratch + offset + cut_, at + offset, length - offset - cut_);
-  return {scratch, length};
+  return {arena_.data() + (entry.place >> 16),
+          static_cast<std::uint16_t>(entry.place), entry.prefix};
 }
 
-std::string_view RecordStore::readSegmented(std::size_t at,
-                                            std::uint64_t prefix,
-                                            char* scratch) const {
-  const char* body = arena_.data() + at;
-  const std::size_t length = lengthAt(body);
-  body += kLengthBytes;
+RecordStore::Pieces RecordStore::piecesOf(const Place& place,
+                                          char* scratch) const {
   const std::size_t offset = key_.offset();
   unsigned char bytes[kEntryKeyBytes];
-  storeBigEndian(prefix, bytes);
-  std::memcpy(scratch, body, offset);
+  storeBigEndian(place.prefix, bytes);
+  std::memcpy(scratch, place.body, offset);
   std::memcpy(scratch + offset, bytes, cut_);
-  std::memcpy(scratch + offset + cut_, body + offset, length - offset - cut_);
-  return {scratch, length};
+  return {{scratch, offset + cut_},
+          {place.body + offset, place.length - offset - cut_}};
+}
+
+std::string_view RecordStore::read(std::size_t i, char* scratch) const {
+  const Pieces pieces = piecesOf(locate(i), scratch);
+  std::memcpy(scratch + pieces.head.size(), pieces.tail.data(),
+              pieces.tail.size());
+  return {scratch, pieces.head.size() + pieces.tail.size()};
+}
+
+RecordStore::Pieces RecordStore::readPieces(std::size_t i,
+                                            char* scratch) const {
+  return piecesOf(locate(i), scratch);
 }
 
 void RecordStore::order() {

@@ -61,6 +61,9 @@ class RecordStore : public SortStore {
   void order() override;
   std::size_t size() const override { return count_; }
   std::string_view read(std::size_t i, char* scratch) const override;
+  // The head is the bytes before the key and the key bytes kept apart,
+  // the tail the rest of the record, in the arena.
+  Pieces readPieces(std::size_t i, char* scratch) const override;
   std::size_t bytesUsed() const override {
     return entries_.size() + arena_.size() + segments_.size();
   }
@@ -97,9 +100,16 @@ class RecordStore : public SortStore {
   // Orders the segments; false when two of them overlap.
   bool orderSegments();
   void orderEntries();
-  // The record whose length lies at arena offset `at`, whole, in `scratch`.
-  std::string_view readSegmented(std::size_t at, std::uint64_t prefix,
-                                 char* scratch) const;
+  // Where record `i` of the order lies: its bytes without the key bytes
+  // kept apart, their length and those key bytes.
+  struct Place {
+    const char* body;
+    std::size_t length;
+    std::uint64_t prefix;
+  };
+  Place locate(std::size_t i) const;
+  // The record at `place` in pieces, its head in `scratch`.
+  Pieces piecesOf(const Place& place, char* scratch) const;
 
   SortKey key_;
   std::size_t limit_;

@@ -30,6 +30,19 @@ class SortStore {
   // Record `i` of the order. Its bytes lie in the store or in `scratch`,
   // which has room for the longest record.
   virtual std::string_view read(std::size_t i, char* scratch) const = 0;
+
+  // A record as two pieces that are its bytes one after the other: the
+  // head in `scratch`, the tail where it lies in the store, valid until
+  // the store changes.
+  struct Pieces {
+    std::string_view head;
+    std::string_view tail;
+  };
+  // Record `i` of the order in pieces, read in order as read() is; a
+  // store that keeps its records whole may give the whole as the head.
+  virtual Pieces readPieces(std::size_t i, char* scratch) const {
+    return {read(i, scratch), {}};
+  }
   // The memory the store holds now.
   virtual std::size_t bytesUsed() const = 0;
   // Drops every record and keeps the memory for the next ones.

@@ -87,6 +87,13 @@ TEST(SortStoreTest, TakesWhatFitsAndGivesItBackInStableKeyOrder) {
     for (std::size_t i = 0; i < taken.size(); ++i) {
       ASSERT_EQ(store->read(i, scratch.data()), taken[i]) << "record " << i;
     }
+    // In pieces, the head in the scratch and the tail in the store.
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const SortStore::Pieces pieces = store->readPieces(i, scratch.data());
+      ASSERT_EQ(pieces.head.data(), scratch.data());
+      ASSERT_EQ(std::string(pieces.head) + std::string(pieces.tail), taken[i])
+          << "record " << i;
+    }
     store->clear();
     EXPECT_EQ(store->size(), 0u);
     EXPECT_EQ(store->bytesUsed(), 0u);
@@ -178,6 +185,14 @@ TEST(SortStoreTest, GroupsThatComeWholeComeBackInStableKeyOrder) {
     for (std::size_t i : {taken.size() - 1, std::size_t{0}, taken.size() / 2,
                           taken.size() / 3}) {
       ASSERT_EQ(store.read(i, scratch), taken[i]) << "record " << i;
+    }
+    // In pieces: the head up to the key's first eight bytes, the tail in
+    // the store.
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const SortStore::Pieces pieces = store.readPieces(i, scratch);
+      ASSERT_EQ(pieces.head.size(), 4 + std::min<std::size_t>(c.keyLength, 8));
+      ASSERT_EQ(std::string(pieces.head) + std::string(pieces.tail), taken[i])
+          << "record " << i;
     }
     // Dropped, the store takes new records and orders them afresh.
     store.dropRecords();

@@ -12,9 +12,10 @@ namespace zim::datareorg {
 
 void writeItems(SortFile& sort, LineFile& output) {
   std::uint16_t runLength = 0;
-  while (!sort.returnRecord().isEnd()) {
-    // The record's length gives its text's, as its length digits do.
-    std::string_view text = sort.record().substr(ItemEntry::kTextOffset);
+  while (!sort.returnRecordInPlace().isEnd()) {
+    // The record's length gives its text's, as its length digits do; the
+    // text is read where the sort holds it.
+    std::string_view text = sort.recordFrom(ItemEntry::kTextOffset);
     std::string_view lineTag = text.substr(0, kTagLength);
     if (lineTag == tag::kSeeOne || lineTag == tag::kItemUse) {
       if (runLength == 2) continue;

@@ -74,6 +74,9 @@ class LineBatch {
    public:
     Reader(const char* record, std::size_t length)
         : next_(record + GroupWidth), end_(record + length) {}
+    // The lines of a batch given without its group key.
+    explicit Reader(std::string_view lines)
+        : next_(lines.data()), end_(lines.data() + lines.size()) {}
     // The next line into `line`; false when none is left.
     bool next(std::string_view& line) {
       if (end_ - next_ < static_cast<std::ptrdiff_t>(kLengthWidth)) {

@@ -73,11 +73,13 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
   Console& console = run.console();
   output.openFile(OpenMode::kOutput);
   console.showLine("\x1b[1A  FINISHING SORT PHASE                   ");
-  while (!sort.returnRecord().isEnd()) {
-    const std::string_view batch = sort.record();
-    typename Entry::Batch::Reader lines(batch.data(), batch.size());
+  while (!sort.returnRecordInPlace().isEnd()) {
+    // The key is in the area; the lines are read where the sort holds them.
+    const std::string_view key(sort.area(), V::kKeyWidth);
+    const std::string_view batch = sort.recordFrom(V::kKeyWidth);
+    typename Entry::Batch::Reader lines(batch);
     std::string_view text;
-    if (batch.substr(0, V::kKeyWidth) != V::kOrphanKey) {
+    if (key != V::kOrphanKey) {
       while (lines.next(text)) {
         output.writeRecordPadded(text, Entry::kMaxText);
         ++totals.recordsOut;

@@ -157,8 +157,8 @@ app.cfg:4: warning: data item "AT      " is used here but never defined: ZIMXREX
       {"MovedItem",
        config({"SYSNAM: X", "ENTPRN: A", "ADDADI? yes", "ENTDIN: LATE",
                "ENTXPR: LATE"}),
-       R"x(app.cfg:3: warning: data item "LATE    " (line 4) is defined after the PRO part has begun: ZIMREEXE moves it up to the data items and writes "ADDADI? yes" in place of this record [moved-item]
-app.cfg:2: warning: PRO "A       " gets no sequence number (no initial PRO leads to it, or it has no destination): ZIMAREOR and ZIMPREOR delete it as an orphan with its 4 records (lines 2 to 5) [orphan]
+       R"x(app.cfg:2: warning: PRO "A       " gets no sequence number (no initial PRO leads to it, or it has no destination): ZIMAREOR and ZIMPREOR delete it as an orphan with its 4 records (lines 2 to 5) [orphan]
+app.cfg:3: warning: data item "LATE    " (line 4) is defined after the PRO part has begun: ZIMREEXE moves it up to the data items and writes "ADDADI? yes" in place of this record [moved-item]
 )x",
        0, "0 errors, 2 warnings in app.cfg\n"},
       {"NotMovedAfterAHeaderOnTheFirstLine",
@@ -218,9 +218,9 @@ TEST(Check, JsonOneObjectPerLine) {
                                "ENTDPR: \"Q\\\x87", "entprn: X"}));
   expectRun(
       checkIn(dir, {"--format=json", "app.cfg"}),
-      R"x({"file":"app.cfg","line":5,"severity":"warning","check":"unknown-tag","message":"the record begins with \"entprn: \", which is not a tag (six capital letters, \":\" or \"?\", a blank) but close to \"ENTPRN: \": every program of the suite passes the record over","names":[]}
-{"file":"app.cfg","line":3,"severity":"error","check":"dangling-destination","message":"destination \"B       \" of PRO \"A       \" names no PRO: ZIMAREOR and ZIMPREOR end with \"FATAL ERROR READ ERROR\" (exit code 64)","names":["B       ","A       "]}
+      R"x({"file":"app.cfg","line":3,"severity":"error","check":"dangling-destination","message":"destination \"B       \" of PRO \"A       \" names no PRO: ZIMAREOR and ZIMPREOR end with \"FATAL ERROR READ ERROR\" (exit code 64)","names":["B       ","A       "]}
 {"file":"app.cfg","line":4,"severity":"error","check":"dangling-destination","message":"destination \"\\\"Q\\\\\\x87    \" of PRO \"A       \" names no PRO: ZIMAREOR and ZIMPREOR end with \"FATAL ERROR READ ERROR\" (exit code 64)","names":["\"Q\\\u0087    ","A       "]}
+{"file":"app.cfg","line":5,"severity":"warning","check":"unknown-tag","message":"the record begins with \"entprn: \", which is not a tag (six capital letters, \":\" or \"?\", a blank) but close to \"ENTPRN: \": every program of the suite passes the record over","names":[]}
 )x",
       1, "2 errors, 1 warning in app.cfg\n");
 }
@@ -272,13 +272,13 @@ tab.cfg:2: warning: PRO "MAIN    " gets no sequence number (no initial PRO leads
   // Format "n" keeps the TAB: the header is no header.
   expectRun(
       checkIn(dir, {}, {{"DDIN", "tab.cfg[n]"}}),
+      "tab.cfg:1: error: initial PRO \"MAIN    \" names no PRO: ZIMAREOR and "
+      "ZIMPREOR end with \"FATAL ERROR READ ERROR\" (exit code 64) "
+      "[missing-initial-pro]\n"
       "tab.cfg:2: warning: the record begins with \"ENTPRN:\\x09\", which is "
       "not a tag (six capital letters, \":\" or \"?\", a blank) but close to "
       "\"ENTPRN: \": every program of the suite passes the record over "
-      "[unknown-tag]\n"
-      "tab.cfg:1: error: initial PRO \"MAIN    \" names no PRO: ZIMAREOR and "
-      "ZIMPREOR end with \"FATAL ERROR READ ERROR\" (exit code 64) "
-      "[missing-initial-pro]\n",
+      "[unknown-tag]\n",
       1, "1 error, 1 warning in tab.cfg\n");
   expectRun(checkIn(dir, {"tab.cfg[n]"}),
             checkIn(dir, {}, {{"DDIN", "tab.cfg[n]"}}).out, 1,
@@ -361,28 +361,28 @@ TEST(Check, TheExampleConfigurations) {
   dir.write("broken.cfg", readBytes(kExamples + "/broken.cfg"));
   expectRun(
       checkIn(dir, {"app.cfg"}),
-      R"x(app.cfg:64: warning: data item "NAME    " (line 65) is defined after the PRO part has begun: ZIMREEXE moves it up to the data items and writes "ADDADI? yes" in place of this record [moved-item]
-app.cfg:68: warning: the record begins with "endrun: ", which is not a tag (six capital letters, ":" or "?", a blank): every program of the suite passes the record over [unknown-tag]
-app.cfg:15: warning: data item "ITEMREC " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
+      R"x(app.cfg:15: warning: data item "ITEMREC " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
 app.cfg:20: warning: data item "IF      " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
 app.cfg:20: warning: data item "THEN    " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
 app.cfg:20: warning: data item "ELSE    " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
 app.cfg:61: warning: PRO "OLDMENU " gets no sequence number (no initial PRO leads to it, or it has no destination): ZIMAREOR and ZIMPREOR delete it as an orphan with its 6 records (lines 61 to 66) [orphan]
+app.cfg:64: warning: data item "NAME    " (line 65) is defined after the PRO part has begun: ZIMREEXE moves it up to the data items and writes "ADDADI? yes" in place of this record [moved-item]
 app.cfg:65: warning: data item "NAME    " is defined but never used: ZIMXREXE's report lists it without a user [unused-item]
 app.cfg:66: warning: data item "CUSTREC " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
+app.cfg:68: warning: the record begins with "endrun: ", which is not a tag (six capital letters, ":" or "?", a blank): every program of the suite passes the record over [unknown-tag]
 )x",
       0, "0 errors, 9 warnings in app.cfg\n");
   expectRun(
       checkIn(dir, {"broken.cfg"}),
-      R"x(broken.cfg:12: warning: the record begins with "ENTDPN: ", which is no tag of the suite but close to "ENTDPR: ": every program of the suite passes the record over [unknown-tag]
-broken.cfg:16: warning: data item "LATE    " (line 17) is defined after the PRO part has begun: ZIMREEXE moves it up to the data items and writes "ADDADI? yes" in place of this record [moved-item]
-broken.cfg:18: warning: the line is 1108 characters long: ZIMXREXE and ZIMPPATH cut it to 1040 [long-line]
-broken.cfg:20: error: the lines end in LF alone, without CR: every program of the suite reads 69 characters with 1 LF in them as this one record [lf-line-ends]
-broken.cfg:7: warning: data item "AMOUNT  " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
+      R"x(broken.cfg:7: warning: data item "AMOUNT  " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
 broken.cfg:9: warning: destination "NOTES   " names a PRO that ZIMAREOR and ZIMPREOR delete as an orphan and keep this record: a second reorganization of their output by the same program ends with "FATAL ERROR READ ERROR" (exit code 64) [dangling-after-reorganization]
+broken.cfg:12: warning: the record begins with "ENTDPN: ", which is no tag of the suite but close to "ENTDPR: ": every program of the suite passes the record over [unknown-tag]
 broken.cfg:13: warning: PRO "NOTES   " gets no sequence number (no initial PRO leads to it, or it has no destination): ZIMAREOR and ZIMPREOR delete it as an orphan with its 2 records (lines 13 to 14) [orphan]
 broken.cfg:15: warning: PRO "MAIN    " has a header at line 6 already: ZIMAREOR and ZIMPREOR read the destinations of the first header only and write the two groups as one [duplicate-pro]
+broken.cfg:16: warning: data item "LATE    " (line 17) is defined after the PRO part has begun: ZIMREEXE moves it up to the data items and writes "ADDADI? yes" in place of this record [moved-item]
 broken.cfg:17: warning: data item "LATE    " is defined but never used: ZIMXREXE's report lists it without a user [unused-item]
+broken.cfg:18: warning: the line is 1108 characters long: ZIMXREXE and ZIMPPATH cut it to 1040 [long-line]
+broken.cfg:20: error: the lines end in LF alone, without CR: every program of the suite reads 69 characters with 1 LF in them as this one record [lf-line-ends]
 broken.cfg:21: error: a Ctrl-Z stands before the end of the file: every program of the suite stops reading there, which hides 30 bytes in 2 lines after it [early-end-mark]
 )x",
       1, "2 errors, 8 warnings in broken.cfg\n");

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// FindingList: the findings of the reading pass (lf-line-ends, long-line,
+// unknown-tag, moved-item), kept small until the diagnostics of the file
+// are written in line order after the PRO checks: each holds what its
+// message needs, not the message, so a file full of findings costs a few
+// words for each. They are added in line order, the findings of one line
+// in the order the checks run.
+
+#ifndef CHECK_FINDING_LIST_H_
+#define CHECK_FINDING_LIST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "check/diagnostic.h"
+
+namespace zim::check {
+
+class FindingList {
+ public:
+  // `areaSize`: the checker's record area; a record that fills it may be
+  // longer still.
+  explicit FindingList(std::size_t areaSize) : areaSize_(areaSize) {}
+
+  // A record of `length` characters with `lfs` LFs in it.
+  void lfLineEnds(std::uint32_t line, std::size_t length, std::size_t lfs) {
+    add({line, Kind::kLfLineEnds, 0, length, lfs});
+  }
+  // A record longer than a program's record area.
+  void longLine(std::uint32_t line, std::size_t length) {
+    add({line, Kind::kLongLine, 0, length, 0});
+  }
+  // A record whose first eight characters are `tag`.
+  void unknownTag(std::uint32_t line, std::uint64_t tag) {
+    add({line, Kind::kUnknownTag, tag, 0, 0});
+  }
+  // The data item `name`, defined at `definedAt`, moved from after the
+  // PRO part's start: `line` is the record before the definition.
+  void movedItem(std::uint32_t line, std::uint64_t name,
+                 std::uint32_t definedAt) {
+    add({line, Kind::kMovedItem, name, definedAt, 0});
+  }
+
+  std::size_t size() const { return findings_.size(); }
+  std::uint32_t lineOf(std::size_t i) const { return findings_[i].line; }
+  // The diagnostic of finding `i`.
+  Diagnostic describe(std::size_t i);
+  // Lets the findings go.
+  void clear();
+
+ private:
+  enum class Kind : std::uint8_t { kLfLineEnds, kLongLine, kUnknownTag,
+                                   kMovedItem };
+  struct Finding {
+    std::uint32_t line;
+    Kind kind;
+    std::uint64_t word;  // a tag or a name, as its eight bytes
+    std::size_t count;   // a length, or a line
+    std::size_t lfs;
+  };
+  void add(const Finding& finding) { findings_.push_back(finding); }
+  const std::string& tagMessage(std::uint64_t tag);
+
+  std::size_t areaSize_;
+  std::vector<Finding> findings_;
+  // The message of each unknown tag, made once; a file with more such
+  // tags than this has its further ones made each time.
+  static constexpr std::size_t kKeptMessages = 256;
+  std::unordered_map<std::uint64_t, std::string> tagMessages_;
+  std::string made_;
+};
+
+}  // namespace zim::check
+
+#endif  // CHECK_FINDING_LIST_H_
