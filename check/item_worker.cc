@@ -66,14 +66,12 @@ ItemWorker::~ItemWorker() {
   }
 }
 
-char* ItemWorker::Batch::room(std::size_t more) {
-  if (size + more > capacity) {
-    const std::size_t grown = std::max(capacity * 2, size + more);
-    std::unique_ptr<char[]> larger(new char[grown]);
-    if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
-    bytes = std::move(larger);
-    capacity = grown;
-  }
+char* ItemWorker::Batch::grow(std::size_t more) {
+  const std::size_t grown = std::max(capacity * 2, size + more);
+  std::unique_ptr<char[]> larger(new char[grown]);
+  if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+  bytes = std::move(larger);
+  capacity = grown;
   return bytes.get() + size;
 }
 

@@ -90,7 +90,10 @@ class ItemWorker {
       entries.clear();
     }
     // Room for `more` bytes after those held.
-    char* room(std::size_t more);
+    char* room(std::size_t more) {
+      return size + more <= capacity ? bytes.get() + size : grow(more);
+    }
+    char* grow(std::size_t more);
   };
   // What a batch leaves to be added in file order: the usage of its first
   // records from each section, and the section it leaves (0 when that is

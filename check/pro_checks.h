@@ -62,8 +62,7 @@ class ProChecks {
     Variant variant;
   };
   // What the second run's load reads, in the order of the reorganized
-  // file (see checkSecondRun).
-  struct SecondLoad;
+  // file, told to `visit` (see pro_checks.cc).
   template <typename Visit>
   void readSecond(const std::vector<std::int32_t>& kept, Visit& visit) const;
   // The second run after `variant`, whose kept PROs are the first groups

@@ -5,15 +5,10 @@
 
 #include "check/pro_part.h"
 #include "check/record_checks.h"
-#include "common/byte_words.h"
 #include "common/config_record.h"
 #include "dataxref/collect.h"
 
 namespace zim::check {
-
-std::uint64_t TagTable::wordOf(std::string_view area) {
-  return loadLittleEndian(area.data());
-}
 
 TagUse TagTable::useOf(std::string_view tag) {
   TagUse use;
@@ -30,21 +25,16 @@ TagUse TagTable::useOf(std::string_view tag) {
 
 const TagUse& TagTable::lookUp(std::string_view area, std::uint64_t word) {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = (word * 0x9E3779B97F4A7C15ull) >> (64 - kBits);
+  std::size_t at = slotOf(word);
   for (unsigned probe = 0; probe < kProbes; ++probe, at = (at + 1) & mask) {
     Slot& slot = slots_[at];
     if (!slot.used) {
       slot = {word, useOf(area), true};
-      last_ = slot;
       return slot.use;
     }
-    if (slot.word == word) {
-      last_ = slot;
-      return slot.use;
-    }
+    if (slot.word == word) return slot.use;
   }
   unkept_ = useOf(area);
-  last_.used = false;
   return unkept_;
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zim::check {
@@ -26,7 +27,8 @@ class TagTable {
   // `area`: a record area, at least a tag long.
   const TagUse& of(std::string_view area) {
     const std::uint64_t word = wordOf(area);
-    if (word == last_.word && last_.used) return last_.use;
+    const Slot& slot = slots_[slotOf(word)];
+    if (slot.word == word && slot.used) return slot.use;
     return lookUp(area, word);
   }
 
@@ -43,10 +45,17 @@ class TagTable {
   // Probes before a tag is worked out without a slot.
   static constexpr unsigned kProbes = 8;
 
-  static std::uint64_t wordOf(std::string_view area);
+  static std::uint64_t wordOf(std::string_view area) {
+    std::uint64_t word;
+    std::memcpy(&word, area.data(), sizeof word);
+    return word;
+  }
+  static std::size_t slotOf(std::uint64_t word) {
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15ull) >>
+                                    (64 - kBits));
+  }
   const TagUse& lookUp(std::string_view area, std::uint64_t word);
 
-  Slot last_;
   std::array<Slot, std::size_t{1} << kBits> slots_{};
   TagUse unkept_;
 };

@@ -41,7 +41,8 @@ FileStatus KeyedFile::openFile(OpenMode mode, CallSite site) {
     int fd = createWorkFile(platform, name.path);
     if (fd < 0) failError(-fd, site);
     fd_ = fd;
-    cache_.reset(new (std::nothrow) RecordCache(recordLength_, cacheBytes_));
+    cache_.reset(new (std::nothrow)
+                     RecordCache(recordLength_, cacheBytes_, &run_.platform()));
     if (!cache_) fail(FileStatus::noMemory(), site);
     noteFile(site);
   } else if (fd_ >= 0) {
@@ -76,7 +77,8 @@ void KeyedFile::loadFile(const CallSite& site) {
   index_.clear();
   checks_.reset();
   checkCapacity_ = 0;
-  cache_.reset(new (std::nothrow) RecordCache(recordLength_, cacheBytes_));
+  cache_.reset(new (std::nothrow)
+                     RecordCache(recordLength_, cacheBytes_, &run_.platform()));
   if (!cache_) fail(FileStatus::noMemory(), site);
   constexpr std::size_t kChunkRecords = 256;
   std::unique_ptr<char[]> chunk(

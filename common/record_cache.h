@@ -10,6 +10,10 @@
 // in the file. writeBack hands the dirty records to the file a page span
 // at a time, so a store written back costs a few large writes.
 //
+// Given a platform, the pages are cut from slabs of 2 MiB that are the
+// platform's mappings (huge pages, see SortBuffer), so that a large store
+// is not filled one small page at a time; else they come from the heap.
+//
 // Nothing here throws; a page that cannot be had is not an error, the
 // record simply is not held.
 
@@ -20,6 +24,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/platform.h"
+
 namespace zim {
 
 class RecordCache {
@@ -27,7 +33,8 @@ class RecordCache {
   static constexpr std::size_t kLimitBytes = 64u << 20;
   static constexpr std::uint32_t kPageRecords = 256;
 
-  RecordCache(std::size_t recordLength, std::size_t limitBytes = kLimitBytes);
+  RecordCache(std::size_t recordLength, std::size_t limitBytes = kLimitBytes,
+              Platform* platform = nullptr);
   ~RecordCache();
   RecordCache(const RecordCache&) = delete;
   RecordCache& operator=(const RecordCache&) = delete;
@@ -62,7 +69,7 @@ class RecordCache {
       std::uint32_t last = kPageRecords - 1;
       while (!pg.dirty[last]) --last;
       long rc = write(static_cast<std::uint32_t>(p) * kPageRecords + first,
-                      pg.records.get() + first * recordLength_,
+                      pg.records + first * recordLength_,
                       (last - first + 1) * recordLength_);
       if (rc < 0) return rc;
       for (std::uint32_t i = first; i <= last; ++i) pg.dirty[i] = false;
@@ -74,18 +81,30 @@ class RecordCache {
   void clear();
 
  private:
+  static constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
+
   struct Page {
-    std::unique_ptr<char[]> records;
+    std::unique_ptr<char[]> heapRecords;  // without a platform
+    char* records = nullptr;
     bool dirty[kPageRecords] = {};
     bool anyDirty = false;
   };
   char* page(std::uint32_t slot) {
-    return pages_[slot / kPageRecords].records.get();
+    return pages_[slot / kPageRecords].records;
   }
+  // `bytes` for a new page, or nullptr.
+  char* takePageBytes(Page& page, std::size_t bytes);
+  void releaseSlabs();
 
   std::size_t recordLength_;
   std::size_t limitRecords_;
+  Platform* platform_;
   std::unique_ptr<Page[]> pages_;
+  // The slabs mapped, the last one's bytes not yet given to a page.
+  std::unique_ptr<char*[]> slabs_;
+  std::size_t slabCapacity_ = 0;
+  std::size_t slabCount_ = 0;
+  std::size_t slabUsed_ = 0;
   std::size_t pageCapacity_ = 0;  // entries of pages_
   std::size_t pageCount_ = 0;     // pages with records
   std::uint32_t count_ = 0;
