@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace zim {
@@ -254,12 +255,15 @@ int PosixPlatform::lockExclusive(int fd) {
   }
 }
 
-bool PosixPlatform::startThread(std::thread* thread,
-                                std::function<void()> work) {
-  // A limit on processes or on address space leaves the run one thread.
+bool PosixPlatform::startThread(std::thread* thread, ThreadWork work,
+                                void* context) {
+  // A limit on processes or on address space leaves the run one thread:
+  // the thread's stack or its start-up state cannot be had.
   try {
-    *thread = std::thread(std::move(work));
+    *thread = std::thread(work, context);
   } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
     return false;
   }
   return true;

@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,13 +116,13 @@ class Platform {
   virtual int lockExclusive(int fd) = 0;
 
   // A second thread of the run, for work that can go on beside it: runs
-  // `work` on `thread` and returns true, or returns false, `work` not run,
-  // when no thread can be had (the caller then does the work itself).
-  // joinThread waits for the thread's end. A platform that offers no
-  // threads gives none.
-  virtual bool startThread(std::thread*, std::function<void()>) {
-    return false;
-  }
+  // `work(context)` on `thread` and returns true, or returns false, `work`
+  // not run, when no thread can be had (the caller then does the work
+  // itself). Nothing is allocated before the thread is known to start, so
+  // a lack of memory means only no thread. joinThread waits for the
+  // thread's end. A platform that offers no threads gives none.
+  using ThreadWork = void (*)(void* context);
+  virtual bool startThread(std::thread*, ThreadWork, void*) { return false; }
   virtual void joinThread(std::thread*) {}
 };
 
@@ -155,7 +154,8 @@ class PosixPlatform : public Platform {
                     std::size_t size) override;
   void unmapMemory(void* address, std::size_t size) override;
   int lockExclusive(int fd) override;
-  bool startThread(std::thread* thread, std::function<void()> work) override;
+  bool startThread(std::thread* thread, ThreadWork work,
+                   void* context) override;
   void joinThread(std::thread* thread) override;
 };
 

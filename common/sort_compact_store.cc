@@ -198,10 +198,20 @@ struct CompactStore::Beside {
   SortBuffer spare;
   SortBuffer parts;
   std::size_t partCount = 0;
+  // What the thread orders: the table, its spare and the length of a key.
+  Entry* entries = nullptr;
+  Entry* spareEntries = nullptr;
+  OrderPart* partList = nullptr;
+  std::size_t count = 0;
+  std::size_t stop = 0;
   std::thread thread;
   bool running = false;
   // The entries before it are in their final places.
   std::atomic<std::size_t> ordered{0};
+
+  // Orders the parts one after the other, telling after each how far the
+  // table is in its order.
+  static void spreadParts(void* context);
 };
 
 CompactStore::CompactStore(std::size_t length, std::size_t limit,
@@ -237,22 +247,28 @@ bool CompactStore::orderBeside(std::size_t most) {
   PartList later{parts, 0};
   partitionSort(entries, count_, 0, length_, spare, most, &later);
   beside.partCount = later.count;
-  const std::size_t count = count_;
-  const std::size_t stop = length_;
-  auto spreadParts = [&beside, entries, spare, parts, count, stop] {
-    for (std::size_t p = 0; p < beside.partCount; ++p) {
-      const OrderPart& part = parts[p];
-      spreadSort(entries + part.begin, spare, part.size, part.index, stop,
-                 true);
-      beside.ordered.store(part.begin + part.size, std::memory_order_release);
-      beside.ordered.notify_all();
-    }
-    beside.ordered.store(count, std::memory_order_release);
-    beside.ordered.notify_all();
-  };
-  beside.running = platform_->startThread(&beside.thread, spreadParts);
-  if (!beside.running) spreadParts();
+  beside.entries = entries;
+  beside.spareEntries = spare;
+  beside.partList = parts;
+  beside.count = count_;
+  beside.stop = length_;
+  beside.running =
+      platform_->startThread(&beside.thread, &Beside::spreadParts, &beside);
+  if (!beside.running) Beside::spreadParts(&beside);
   return true;
+}
+
+void CompactStore::Beside::spreadParts(void* context) {
+  Beside& beside = *static_cast<Beside*>(context);
+  for (std::size_t p = 0; p < beside.partCount; ++p) {
+    const OrderPart& part = beside.partList[p];
+    spreadSort(beside.entries + part.begin, beside.spareEntries, part.size,
+               part.index, beside.stop, true);
+    beside.ordered.store(part.begin + part.size, std::memory_order_release);
+    beside.ordered.notify_all();
+  }
+  beside.ordered.store(beside.count, std::memory_order_release);
+  beside.ordered.notify_all();
 }
 
 bool CompactStore::add(const char* record, std::uint16_t) {

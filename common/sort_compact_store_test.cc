@@ -17,9 +17,7 @@ namespace {
 // The real platform, but without a second thread.
 class OneThreadPlatform : public PosixPlatform {
  public:
-  bool startThread(std::thread*, std::function<void()>) override {
-    return false;
-  }
+  bool startThread(std::thread*, ThreadWork, void*) override { return false; }
 };
 
 constexpr std::size_t kLength = 21;
