@@ -286,8 +286,8 @@ bool ProChecks::keeps(Variant variant, std::int32_t pro) const {
 // destinations of a trailer left out); then the destinations of every
 // trailer, which count for the PRO read last; then the initial PROs of the
 // trailers. `visit` is told each of them:
-//   pro(group)                 a header, of the first group `group` of a
-//                              kept PRO or of a later group of its name
+//   pro(group)                 the header of `group`: the first group of a
+//                              kept PRO, or a later one of its name
 //   destination(d, owner)      a destination that the entry of `owner`
 //                              holds, or any with `owner` null
 //   initial(i)                 the initial PRO part_.initials()[i]
@@ -398,20 +398,20 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
                        checks::kDanglingAfterReorganization) {
     out.push_back({line, check, std::move(text), std::move(names), variant});
   };
-  SecondLoad lookups;
-  readSecond(kept, lookups);
+  SecondLoad loaded;
+  readSecond(kept, loaded);
   // The load ends the run before any name is looked up. Only the entry of
   // the PRO written last can hold more than in the first run: the
   // destinations of every trailer count for it.
-  if (lookups.limit != nullptr) {
-    const Name& pro = lookups.limitGroup->name;
-    found(lookups.limitGroup->line,
+  if (loaded.limit != nullptr) {
+    const Name& pro = loaded.limitGroup->name;
+    found(loaded.limitGroup->line,
           "in the order that {P} write{s}, the load of a second "
           "reorganization gives PRO " +
               quoted(pro) + " " +
-              std::to_string(lookups.limitNames.size()) +
+              std::to_string(loaded.limitNames.size()) +
               " unique destinations, the 101st at line " +
-              std::to_string(lookups.limit->line) +
+              std::to_string(loaded.limit->line) +
               " (the destinations of every trailer count for the PRO "
               "written last): it ends with \"MAX UNIQ. DESTINATIONS GT 100 "
               "FOR\" and its name (exit code 16)",
@@ -420,7 +420,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
   }
   // A second run without an initial PRO looks no name up and numbers
   // nothing: it meets no READ ERROR.
-  if (lookups.initials.empty()) return out;
+  if (loaded.initials.empty()) return out;
 
   // The store of the second run holds an entry for each kept PRO: a
   // name is a PRO of it when it is kept. The store is made only for a
@@ -430,7 +430,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
       " as an orphan and keep{s} this record: a second reorganization of "
       "{their} output by the same program " +
       std::string(kReadErrorEnds);
-  for (std::size_t i : lookups.initials) {
+  for (std::size_t i : loaded.initials) {
     const InitialRecord& initial = part_.initials()[i];
     if (keeps(variant, initial.pro)) continue;
     lookupFailed = true;
@@ -441,7 +441,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
               consequence,
           {initial.name});
   }
-  for (const auto& [d, owner] : lookups.looked) {
+  for (const auto& [d, owner] : loaded.looked) {
     if (keeps(variant, d->pro)) continue;
     lookupFailed = true;
     found(d->line,
@@ -457,7 +457,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
   Reorganization second(platform_);
   StoreLoad load{second};
   readSecond(kept, load);
-  for (std::size_t i : lookups.initials) {
+  for (std::size_t i : loaded.initials) {
     second.addInitial(part_.initials()[i].name);
   }
   second.endLoad();
@@ -465,7 +465,7 @@ std::vector<ProChecks::VariantFinding> ProChecks::secondRun(
   if (end.done()) return out;
   const Name pro = end.pro;
   std::uint32_t line = lineOfPro(pro);
-  for (std::size_t i : lookups.initials) {
+  for (std::size_t i : loaded.initials) {
     if (part_.initials()[i].name == pro) {
       line = part_.initials()[i].line;
       break;
