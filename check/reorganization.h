@@ -16,6 +16,7 @@
 
 #include "check/store_platform.h"
 #include "common/run.h"
+#include "reorg/collected_entry.h"
 #include "reorg/initial_pro_table.h"
 #include "reorg/pro_entry.h"
 #include "reorg/pro_store.h"
@@ -23,32 +24,7 @@
 
 namespace zim::check {
 
-// The entry under collection in the load pass: the PRO whose header was
-// read last, with its unique destinations in the order of their first
-// appearance. Before the first header there is none, and a destination
-// that names the PRO itself is passed over (kKnown).
-class CollectedEntry {
- public:
-  void start(const Name& name) {
-    entry_.startNew(name);
-    active_ = true;
-  }
-  // kFull when the entry holds 100 other names already: the load's limit
-  // failure (exit code 16).
-  reorg::ProEntry::AddResult add(const Name& name) {
-    if (!active_ || name == entry_.proName()) {
-      return reorg::ProEntry::AddResult::kKnown;
-    }
-    return entry_.addDestination(name);
-  }
-  bool active() const { return active_; }
-  const reorg::ProEntry& entry() const { return entry_; }
-  void finish() { active_ = false; }
-
- private:
-  reorg::ProEntry entry_;
-  bool active_ = false;
-};
+using reorg::CollectedEntry;
 
 class Reorganization {
  public:

@@ -3,32 +3,28 @@
 #include "reorg/load.h"
 
 #include "common/config_record.h"
+#include "reorg/collected_entry.h"
 #include "reorg/progress.h"
 
 namespace zim::reorg {
 
 namespace {
 
-// The entry under collection: the PRO whose header was read last.
+// The entry under collection, ending the run at the limit of unique
+// destinations.
 class Collector {
  public:
   explicit Collector(Run& run) : run_(run) {}
 
-  bool active() const { return active_; }
-  const ProEntry& entry() const { return entry_; }
+  bool active() const { return collected_.active(); }
+  const ProEntry& entry() const { return collected_.entry(); }
+  void start(const Name& proName) { collected_.start(proName); }
 
-  void start(const Name& proName) {
-    entry_.startNew(proName);
-    active_ = true;
-  }
-
-  // A destination record of the current PRO. Before the first header, and
-  // when it names the PRO itself, it is ignored.
+  // A destination record of the current PRO.
   void addDestination(const Name& name) {
-    if (!active_ || name == entry_.proName()) return;
-    if (entry_.addDestination(name) == ProEntry::AddResult::kFull) {
+    if (collected_.add(name) == ProEntry::AddResult::kFull) {
       showNamedLine(run_.console(), "MAX UNIQ. DESTINATIONS GT 100 FOR ",
-                    entry_.proName(), 0);
+                    collected_.entry().proName(), 0);
       run_.setReturnCode(kLimitReturnCode);
       run_.stopRun();
     }
@@ -36,8 +32,7 @@ class Collector {
 
  private:
   Run& run_;
-  ProEntry entry_;
-  bool active_ = false;
+  CollectedEntry collected_;
 };
 
 }  // namespace
