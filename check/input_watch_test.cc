@@ -15,6 +15,20 @@ namespace {
 
 class InputWatchTest : public test::ScratchDir {};
 
+// Reads `bytes`, as the file watched next, through `watch` in reads of
+// `piece` bytes (at most 256) to its end.
+void readThrough(InputWatch& watch, const std::string& bytes,
+                 std::size_t piece) {
+  test::writeBytes("IN.CFG", bytes);
+  watch.watchNextInput();
+  const int fd = watch.open("IN.CFG", OpenIntent::kRead);
+  ASSERT_GE(fd, 0);
+  char buffer[256];
+  while (watch.read(fd, buffer, piece) > 0) {
+  }
+  watch.close(fd);
+}
+
 TEST_F(InputWatchTest, FirstEndMarkAcrossAnyReads) {
   struct Case {
     std::string bytes;
@@ -37,16 +51,9 @@ TEST_F(InputWatchTest, FirstEndMarkAcrossAnyReads) {
     for (std::size_t piece = 1; piece <= 4; ++piece) {
       SCOPED_TRACE(testing::PrintToString(c.bytes) + " read by " +
                    std::to_string(piece));
-      test::writeBytes("IN.CFG", c.bytes);
       PosixPlatform real;
       InputWatch watch(real);
-      watch.watchNextInput();
-      const int fd = watch.open("IN.CFG", OpenIntent::kRead);
-      ASSERT_GE(fd, 0);
-      char buffer[8];
-      while (watch.read(fd, buffer, piece) > 0) {
-      }
-      watch.close(fd);
+      readThrough(watch, c.bytes, piece);
       EXPECT_EQ(watch.sawEndMark(), c.offset >= 0);
       EXPECT_EQ(watch.endMarkOffset(), c.offset);
       if (c.offset >= 0) {
@@ -82,16 +89,9 @@ TEST_F(InputWatchTest, LoneLfAcrossAnyReads) {
     for (std::size_t piece : {1, 2, 3, 16, 17, 64, 65, 256}) {
       SCOPED_TRACE(testing::PrintToString(c.bytes) + " read by " +
                    std::to_string(piece));
-      test::writeBytes("IN.CFG", c.bytes);
       PosixPlatform real;
       InputWatch watch(real);
-      watch.watchNextInput();
-      const int fd = watch.open("IN.CFG", OpenIntent::kRead);
-      ASSERT_GE(fd, 0);
-      char buffer[256];
-      while (watch.read(fd, buffer, piece) > 0) {
-      }
-      watch.close(fd);
+      readThrough(watch, c.bytes, piece);
       EXPECT_EQ(watch.sawLoneLf(), c.loneLf);
     }
   }
