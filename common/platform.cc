@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace zim {
 
@@ -251,6 +253,24 @@ int PosixPlatform::lockExclusive(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
+}
+
+bool PosixPlatform::startThread(std::thread* thread, ThreadWork work,
+                                void* context) {
+  // A limit on processes or on address space leaves the run one thread:
+  // the thread's stack or its start-up state cannot be had.
+  try {
+    *thread = std::thread(work, context);
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void PosixPlatform::joinThread(std::thread* thread) {
+  if (thread->joinable()) thread->join();
 }
 
 }  // namespace zim

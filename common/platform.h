@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace zim {
 
@@ -113,6 +114,16 @@ class Platform {
   // -EWOULDBLOCK while another open of the file holds one. It lasts until
   // the descriptor is closed.
   virtual int lockExclusive(int fd) = 0;
+
+  // A second thread of the run, for work that can go on beside it: runs
+  // `work(context)` on `thread` and returns true, or returns false, `work`
+  // not run, when no thread can be had (the caller then does the work
+  // itself). Nothing is allocated before the thread is known to start, so
+  // a lack of memory means only no thread. joinThread waits for the
+  // thread's end. A platform that offers no threads gives none.
+  using ThreadWork = void (*)(void* context);
+  virtual bool startThread(std::thread*, ThreadWork, void*) { return false; }
+  virtual void joinThread(std::thread*) {}
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -143,6 +154,9 @@ class PosixPlatform : public Platform {
                     std::size_t size) override;
   void unmapMemory(void* address, std::size_t size) override;
   int lockExclusive(int fd) override;
+  bool startThread(std::thread* thread, ThreadWork work,
+                   void* context) override;
+  void joinThread(std::thread* thread) override;
 };
 
 // Standard stream descriptors.

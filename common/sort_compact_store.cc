@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <thread>
 
 #include "common/byte_words.h"
 #include "common/sort_radix.h"
@@ -19,6 +22,11 @@ constexpr std::size_t kFirstEntries = 1024;
 // mapped table holds no more than it asked for.
 constexpr std::size_t kEntriesPerGrain = 512;
 constexpr std::size_t kSmallSpread = 32;
+// A table of this many entries or more is ordered beside the reader; its
+// split leaves at most kMostParts parts for the second thread, and orders
+// any more on the spot.
+constexpr std::size_t kBesideFrom = 65536;
+constexpr std::size_t kMostParts = 4096;
 
 bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
   if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
@@ -110,16 +118,39 @@ void spreadSort(CompactStore::Entry* from, CompactStore::Entry* to,
   }
 }
 
+// A part of the table that the second thread spreads: `size` entries from
+// `begin` on, all equal in their bytes before `index`.
+struct OrderPart {
+  std::size_t begin;
+  std::size_t size;
+  std::size_t index;
+};
+
+// The parts put aside to be spread later, in table order.
+struct PartList {
+  OrderPart* parts;  // room for kMostParts
+  std::size_t count;
+};
+
 // Orders the `count` entries at `begin` from byte `index` on. A part of
 // more than `most` entries is split in place, by its first byte that is
 // not the same in all of them, into buckets that are ordered the same
 // way; a part of `most` or fewer is spread through `spare`, which has room
 // for `most` entries. So the spare table is a fraction of the table.
+//
+// With a list `later`, a part of `most` or fewer entries is put in it
+// instead, while it has room (`begin` is then at `offset` in the table),
+// and spread on the spot once it is full.
 void partitionSort(CompactStore::Entry* begin, std::size_t count,
                    std::size_t index, std::size_t stop,
-                   CompactStore::Entry* spare, std::size_t most) {
+                   CompactStore::Entry* spare, std::size_t most,
+                   PartList* later = nullptr, std::size_t offset = 0) {
   if (count <= most) {
-    spreadSort(begin, spare, count, index, stop, true);
+    if (later != nullptr && later->count < kMostParts) {
+      later->parts[later->count++] = {offset, count, index};
+    } else {
+      spreadSort(begin, spare, count, index, stop, true);
+    }
     return;
   }
   std::size_t sizes[256];
@@ -147,16 +178,101 @@ void partitionSort(CompactStore::Entry* begin, std::size_t count,
       *next[b]++ = moving;
     }
   }
-  at = begin;
+  std::size_t from = 0;
   for (int b = 0; b < 256; ++b) {
-    if (sizes[b] > 1) partitionSort(at, sizes[b], index + 1, stop, spare, most);
-    at += sizes[b];
+    if (sizes[b] > 1) {
+      partitionSort(begin + from, sizes[b], index + 1, stop, spare, most,
+                    later, offset + from);
+    }
+    from += sizes[b];
   }
 }
 
 }  // namespace
 
+// The spare table and the parts of an order beside the reader, the thread
+// that spreads them, and how far the table is in its order.
+struct CompactStore::Beside {
+  explicit Beside(Platform* platform) : spare(platform), parts(platform) {}
+
+  SortBuffer spare;
+  SortBuffer parts;
+  std::size_t partCount = 0;
+  // What the thread orders: the table, its spare and the length of a key.
+  Entry* entries = nullptr;
+  Entry* spareEntries = nullptr;
+  OrderPart* partList = nullptr;
+  std::size_t count = 0;
+  std::size_t stop = 0;
+  std::thread thread;
+  bool running = false;
+  // The entries before it are in their final places.
+  std::atomic<std::size_t> ordered{0};
+
+  // Orders the parts one after the other, telling after each how far the
+  // table is in its order.
+  static void spreadParts(void* context);
+};
+
+CompactStore::CompactStore(std::size_t length, std::size_t limit,
+                           Platform* platform)
+    : length_(length), limit_(limit), platform_(platform),
+      entries_(platform) {}
+
+CompactStore::~CompactStore() { finishOrder(); }
+
+void CompactStore::finishOrder() {
+  if (beside_ == nullptr) return;
+  if (beside_->running) platform_->joinThread(&beside_->thread);
+  beside_.reset();
+}
+
+bool CompactStore::orderBeside(std::size_t most) {
+  // The spare table and the list of parts both within the limit.
+  if (limit_ - entries_.size() <
+      most * sizeof(Entry) + kMostParts * sizeof(OrderPart)) {
+    return false;
+  }
+  beside_.reset(new (std::nothrow) Beside(platform_));
+  if (beside_ == nullptr) return false;
+  Beside& beside = *beside_;
+  if (!beside.spare.resize(most * sizeof(Entry)) ||
+      !beside.parts.resize(kMostParts * sizeof(OrderPart))) {
+    beside_.reset();
+    return false;
+  }
+  Entry* entries = entries_.as<Entry>();
+  Entry* spare = beside.spare.as<Entry>();
+  OrderPart* parts = beside.parts.as<OrderPart>();
+  PartList later{parts, 0};
+  partitionSort(entries, count_, 0, length_, spare, most, &later);
+  beside.partCount = later.count;
+  beside.entries = entries;
+  beside.spareEntries = spare;
+  beside.partList = parts;
+  beside.count = count_;
+  beside.stop = length_;
+  beside.running =
+      platform_->startThread(&beside.thread, &Beside::spreadParts, &beside);
+  if (!beside.running) Beside::spreadParts(&beside);
+  return true;
+}
+
+void CompactStore::Beside::spreadParts(void* context) {
+  Beside& beside = *static_cast<Beside*>(context);
+  for (std::size_t p = 0; p < beside.partCount; ++p) {
+    const OrderPart& part = beside.partList[p];
+    spreadSort(beside.entries + part.begin, beside.spareEntries, part.size,
+               part.index, beside.stop, true);
+    beside.ordered.store(part.begin + part.size, std::memory_order_release);
+    beside.ordered.notify_all();
+  }
+  beside.ordered.store(beside.count, std::memory_order_release);
+  beside.ordered.notify_all();
+}
+
 bool CompactStore::add(const char* record, std::uint16_t) {
+  finishOrder();
   if ((count_ + 1) * sizeof(Entry) > entries_.size() && !grow()) return false;
   unsigned char bytes[kMaxLength] = {};
   std::memcpy(bytes, record, length_);
@@ -179,6 +295,14 @@ bool CompactStore::grow() {
 }
 
 std::string_view CompactStore::read(std::size_t i, char* scratch) const {
+  if (beside_ != nullptr) {
+    // Entry i may still be on its way to its place.
+    std::size_t ordered = beside_->ordered.load(std::memory_order_acquire);
+    while (ordered <= i) {
+      beside_->ordered.wait(ordered, std::memory_order_acquire);
+      ordered = beside_->ordered.load(std::memory_order_acquire);
+    }
+  }
   unsigned char bytes[kMaxLength];
   const Entry& entry = entries_.as<Entry>()[i];
   for (int w = 0; w < 3; ++w) storeBigEndian(entry.word[w], bytes + 8 * w);
@@ -187,6 +311,7 @@ std::string_view CompactStore::read(std::size_t i, char* scratch) const {
 }
 
 void CompactStore::order() {
+  finishOrder();
   if (count_ < 2) return;
   Entry* entries = entries_.as<Entry>();
   // With room left in the limit for a spare table of an eighth of the
@@ -194,6 +319,9 @@ void CompactStore::order() {
   // through it; else everything is ordered in place.
   const std::size_t most = std::max(count_ / 8, kSmallSpread);
   if (limit_ - entries_.size() >= most * sizeof(Entry)) {
+    if (platform_ != nullptr && count_ >= kBesideFrom && orderBeside(most)) {
+      return;
+    }
     SortBuffer spare(platform_);
     if (spare.resize(most * sizeof(Entry))) {
       partitionSort(entries, count_, 0, length_, spare.as<Entry>(), most);
@@ -208,7 +336,13 @@ void CompactStore::order() {
             [](const Entry& e) { return e.word[0]; }, compactLess);
 }
 
+void CompactStore::dropRecords() {
+  finishOrder();
+  count_ = 0;
+}
+
 void CompactStore::clear() {
+  finishOrder();
   entries_.release();
   count_ = 0;
 }

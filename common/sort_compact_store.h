@@ -7,12 +7,19 @@
 // cannot show. Ordering splits the table in place into parts of at most
 // an eighth of it and spreads each part through a spare table of that
 // size when the limit leaves room for it, and orders in place otherwise.
+//
+// With a platform that gives a second thread, a large table is split on
+// the caller's thread and its parts are spread on the second one, in
+// table order, while the caller reads back the entries already in place:
+// read(i) waits until entry i is. Every other call waits for the whole
+// order first.
 
 #ifndef COMMON_SORT_COMPACT_STORE_H_
 #define COMMON_SORT_COMPACT_STORE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/sort_buffer.h"
@@ -40,26 +47,36 @@ class CompactStore : public SortStore {
   // Holds records of exactly `length` bytes (1 to kMaxLength).
   // With a platform the table is its mapping (see SortBuffer).
   CompactStore(std::size_t length, std::size_t limit,
-               Platform* platform = nullptr)
-      : length_(length), limit_(limit), platform_(platform),
-        entries_(platform) {}
+               Platform* platform = nullptr);
+  ~CompactStore() override;
+  CompactStore(const CompactStore&) = delete;
+  CompactStore& operator=(const CompactStore&) = delete;
 
   bool add(const char* record, std::uint16_t length) override;
   void order() override;
   std::size_t size() const override { return count_; }
   std::string_view read(std::size_t i, char* scratch) const override;
   std::size_t bytesUsed() const override { return entries_.size(); }
-  void dropRecords() override { count_ = 0; }
+  void dropRecords() override;
   void clear() override;
 
  private:
+  // The order that goes on beside the reader.
+  struct Beside;
+
   bool grow();
+  // Splits the table and spreads its parts beside the reader; false when
+  // that cannot be.
+  bool orderBeside(std::size_t most);
+  // Waits for the order beside the reader to end, and lets its memory go.
+  void finishOrder();
 
   std::size_t length_;
   std::size_t limit_;
   Platform* platform_;
   SortBuffer entries_;
   std::size_t count_ = 0;
+  std::unique_ptr<Beside> beside_;  // while an order goes on beside
 };
 
 }  // namespace zim
