@@ -55,6 +55,80 @@ void LineDecoder::dropRecord() {
   afterCr_ = false;
 }
 
+std::size_t LineDecoder::takeLine(std::string_view line) {
+  if (underWay_) dropRecord();
+  const char* p = line.data();
+  const char* const e = p + line.size();
+  const std::size_t limit = limit_;
+  if (!expandTabs_) {
+    const std::size_t kept = line.size() < limit ? line.size() : limit;
+    copyRun(p, kept, 0);
+    length_ = kept;
+    return finishRecord();
+  }
+  std::size_t n = 0;
+  for (;;) {
+    // A run of bytes up to a TAB, the line's end or the record's end. The
+    // bytes stored past a run lie below n + kStoreSlack, and are stored
+    // again or blanked later, as in take().
+    const std::size_t room = limit - n;
+    const char* const stop =
+        static_cast<std::size_t>(e - p) < room ? e : p + room;
+    char* out = area_ + n;
+    const char* tab = nullptr;
+#if defined(__SSE2__)
+    if (n + static_cast<std::size_t>(stop - p) + kStoreSlack <= areaSize_) {
+      const __m128i tabs = _mm_set1_epi8('\t');
+      while (p < stop) {
+        const __m128i bytes16 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes16);
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes16, tabs)));
+        const auto left = static_cast<std::size_t>(stop - p);
+        if (found != 0) {
+          const auto at = static_cast<std::size_t>(std::countr_zero(found));
+          if (at < left) {
+            p += at;
+            out += at;
+            tab = p;
+            break;
+          }
+        }
+        if (left <= 16) {
+          p = stop;
+          out += left;
+          break;
+        }
+        p += 16;
+        out += 16;
+      }
+    }
+#endif
+    for (; p < stop && tab == nullptr; ++p) {
+      if (*p == '\t') {
+        tab = p;
+        break;
+      }
+      *out++ = *p;
+    }
+    n = static_cast<std::size_t>(out - area_);
+    // The line has ended, or the record is full and the rest is dropped.
+    if (tab == nullptr) break;
+    p = tab + 1;
+    std::size_t next = (n / 8 + 1) * 8;
+    if (next > limit) next = limit;
+    if (n + 8 <= areaSize_) {
+      std::memcpy(area_ + n, kBlanks, 8);
+    } else {
+      std::memset(area_ + n, ' ', next - n);
+    }
+    n = next;
+  }
+  length_ = n;
+  return finishRecord();
+}
+
 LineDecoder::Step LineDecoder::take(std::string_view bytes) {
   const char* const first = bytes.data();
   const char* p = first;

@@ -69,6 +69,12 @@ class LineDecoder {
     length_ = text.size();
     return finishRecord();
   }
+  // A whole record in one step from the bytes of a line that lie whole in
+  // memory: `line` holds no CR and no Ctrl-Z, and is the line up to its
+  // CR; the record is what take() would store for it (TABs expanded or
+  // kept, the bytes past the longest record dropped). The 15 bytes after
+  // the line must be readable. Returns the record's length.
+  std::size_t takeLine(std::string_view line);
   // The most characters a record keeps.
   std::size_t limit() const { return limit_; }
   // Ends the record, as the end of the bytes does: the area holds it,

@@ -122,6 +122,46 @@ TEST(LineDecoderTest, GivesTheSameRecordsHoweverTheBytesAreCut) {
   }
 }
 
+// A line taken whole gives the record of the rules, over runs of 16 bytes
+// cut by TABs, at the end of a small area and at a record cut short; the
+// area is the record padded with blanks whatever the records before it
+// (longer ones, one left under way) left there.
+TEST(LineDecoderTest, TakesAWholeLineAsTheRulesGive) {
+  std::mt19937 random(92);
+  const std::string alphabet =
+      std::string(20, 'A') + std::string(6, ' ') + "\t\t\t\x01\n\f\xFF";
+  for (int i = 0; i < 200; ++i) {
+    const Rules r{1 + random() % 40, 1 + random() % 50, random() % 4 != 0};
+    SCOPED_TRACE(std::to_string(r.area) + "/" + std::to_string(r.maxLength) +
+                 (r.expandTabs ? " t" : " n"));
+    std::string area(r.area, '?');
+    LineDecoder decoder(area.data(), area.size());
+    decoder.setRules(r.maxLength, r.expandTabs);
+    const std::size_t limit = std::min(r.area, r.maxLength);
+    for (int j = 0; j < 20; ++j) {
+      std::string line;
+      for (std::size_t n = random() % 80; n > 0; --n) {
+        line += alphabet[random() % alphabet.size()];
+      }
+      SCOPED_TRACE(line);
+      if (random() % 5 == 0) {
+        decoder.startRecord();
+        decoder.take(std::string(30, 'U'));
+      }
+      // The bytes after the line are read, not taken.
+      const std::string held = line + "\r" + std::string(15, '#');
+      const std::size_t length =
+          decoder.takeLine(std::string_view(held).substr(0, line.size()));
+      const Records expected = test::modelRead(line + "\r", limit, r.expandTabs);
+      ASSERT_EQ(expected.size(), 1u);
+      EXPECT_EQ(std::string(decoder.record()), expected[0]);
+      EXPECT_EQ(length, expected[0].size());
+      EXPECT_EQ(std::string(decoder.area()),
+                expected[0] + std::string(r.area - expected[0].size(), ' '));
+    }
+  }
+}
+
 // take() tells how many bytes it used and why it stopped.
 TEST(LineDecoderTest, TellsWhereAndWhyARecordStopped) {
   struct Case {

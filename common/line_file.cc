@@ -33,8 +33,32 @@ constexpr std::uint64_t repeated(char c) {
 }
 
 bool hasQuote(const char* text, std::size_t length) {
+#if defined(__SSE2__)
+  // Both marks in one pass, 16 bytes at a time; the last 16 bytes of a
+  // text of 16 or more, read as one group, may overlap the group before.
+  if (length >= 16) {
+    const __m128i apostrophes = _mm_set1_epi8('\'');
+    const __m128i quotes = _mm_set1_epi8('"');
+    const auto marked = [&](std::size_t at) {
+      const __m128i bytes16 =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes16, apostrophes),
+                                         _mm_cmpeq_epi8(bytes16, quotes));
+      return _mm_movemask_epi8(marks) != 0;
+    };
+    for (std::size_t at = 0; at + 16 < length; at += 16) {
+      if (marked(at)) return true;
+    }
+    return marked(length - 16);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] == '\'' || text[i] == '"') return true;
+  }
+  return false;
+#else
   return std::memchr(text, '\'', length) != nullptr ||
          std::memchr(text, '"', length) != nullptr;
+#endif
 }
 
 // Writes the `length` bytes of `text` at `out` with blank compression: in
@@ -294,13 +318,14 @@ bool LineFile::readWholeLine() {
   const std::size_t end = nextMarked(lineEnds_.get(), begin_);
   // A CR, and the byte after it, in the buffer.
   if (end + 1 >= end_ || bytes[end] != '\r') return false;
-  // No control byte among the bytes kept: a line with a TAB, say, is left
-  // to the decoder's rules.
+  // No control byte among the bytes kept: the record is those bytes. A
+  // line with a TAB, say, is taken by the decoder's rules for a line.
   const std::size_t length = end - begin_;
   const std::size_t kept = length < decoder_->limit() ? length : decoder_->limit();
-  if (nextMarked(controls_.get(), begin_) < begin_ + kept) return false;
-  lastLength_ =
-      static_cast<std::uint16_t>(decoder_->takePlain({bytes + begin_, kept}));
+  lastLength_ = static_cast<std::uint16_t>(
+      nextMarked(controls_.get(), begin_) < begin_ + kept
+          ? decoder_->takeLine({bytes + begin_, length})
+          : decoder_->takePlain({bytes + begin_, kept}));
   begin_ = end + 1;
   if (bytes[begin_] == '\n' || bytes[begin_] == '\f') ++begin_;
   return true;

@@ -117,9 +117,10 @@ class LineFile : public FileControl {
   // The next byte of `map` at or after `from`, or end_ when none is.
   std::size_t nextMarked(const std::uint64_t* map, std::size_t from) const;
   // A line that lies whole in the buffer, its CR and the byte after it
-  // included, and keeps no control byte, read in one step by the maps.
-  // False, and nothing read, for any other line (one that goes on past
-  // the buffer, that a Ctrl-Z ends, or that holds a TAB, say).
+  // included, read in one step by the maps: by a copy when no control byte
+  // lies among the bytes kept, by the decoder's rules for a line when one
+  // does (a TAB, say). False, and nothing read, for any other line (one
+  // that goes on past the buffer, or that a Ctrl-Z ends).
   bool readWholeLine();
   FileStatus endOfData(const CallSite& site);
   void flushBuffer(const CallSite& site);
