@@ -6,6 +6,8 @@
 //
 // The first three bytes choose the record area (1 to 64), the longest
 // record (1 to 96) and whether TABs expand, and the sizes of the spans.
+// The same bytes without their CRs and Ctrl-Zs, as one line lying whole in
+// memory, must give takeLine the record the rules give that line.
 
 #include <algorithm>
 #include <cstddef>
@@ -67,5 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (area.find_first_not_of(' ', length) != std::string::npos) std::abort();
   }
   if (records != expected.size()) std::abort();
+
+  std::string line;
+  for (const char c : bytes) {
+    if (c != '\r' && c != zim::LineDecoder::kCtrlZ) line += c;
+  }
+  const std::vector<std::string> one = zim::test::modelRead(
+      line + '\r', std::min(areaSize, maxLength), expandTabs);
+  if (one.size() != 1) std::abort();
+  const std::size_t lineLength = line.size();
+  line.append(15, '\0');  // readable bytes after the line
+  const std::size_t length =
+      decoder.takeLine(std::string_view(line.data(), lineLength));
+  if (length != one[0].size() || decoder.record() != one[0]) std::abort();
+  if (area.find_first_not_of(' ', length) != std::string::npos) std::abort();
   return 0;
 }
