@@ -70,52 +70,26 @@ bool countByteAt(const CompactStore::Entry* entries, std::size_t count,
 }
 
 // Orders the `count` entries at `from`, using the same number at `to` as
-// room: a radix sort that moves every entry from one table to the other
-// per byte, in table order, so that no data-dependent branch is taken.
-// `index` is the first byte not known to be equal in all entries, `stop`
-// the record's length. The ordered entries end in the table that `home`
+// room: the sort's spreading radix order, with the counting step that
+// passes over bytes equal in all entries across the three words. `index`
+// is the first byte not known to be equal in all entries, `stop` the
+// record's length. The ordered entries end in the table that `home`
 // names: `from` when home is true, else `to`.
 void spreadSort(CompactStore::Entry* from, CompactStore::Entry* to,
                 std::size_t count, std::size_t index, std::size_t stop,
                 bool home) {
-  std::size_t sizes[256];
-  while (count > kSmallSpread && index < stop) {
-    if (countByteAt(from, count, index, stop, sizes)) break;
-  }
-  if (count <= kSmallSpread) {
-    for (std::size_t i = 1; i < count; ++i) {
-      CompactStore::Entry moving = from[i];
-      std::size_t j = i;
-      for (; j > 0 && compactLess(moving, from[j - 1]); --j) {
-        from[j] = from[j - 1];
-      }
-      from[j] = moving;
-    }
-  }
-  // Equal in every byte from `index` on: identical records.
-  if (count <= kSmallSpread || index >= stop) {
-    if (!home) std::copy(from, from + count, to);
-    return;
-  }
-  std::size_t next[256];
-  std::size_t at = 0;
-  for (int b = 0; b < 256; ++b) {
-    next[b] = at;
-    at += sizes[b];
-  }
-  const std::size_t word = index / 8;
-  for (std::size_t i = 0; i < count; ++i) {
-    to[next[byteOf(from[i].word[word], index)]++] = from[i];
-  }
-  at = 0;
-  for (int b = 0; b < 256; ++b) {
-    if (sizes[b] == 1 && home) {
-      from[at] = to[at];
-    } else if (sizes[b] > 1) {
-      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home);
-    }
-    at += sizes[b];
-  }
+  zim::spreadSortBy(
+      from, to, count, index, stop, home,
+      [](const CompactStore::Entry& e, std::size_t i) {
+        return byteOf(e.word[i / 8], i);
+      },
+      [stop](const CompactStore::Entry* entries, std::size_t n,
+             std::size_t& i, std::size_t(&sizes)[256]) {
+        return countByteAt(entries, n, i, stop, sizes);
+      },
+      compactLess,
+      // Equal in every byte up to the record's length: identical records.
+      [](CompactStore::Entry*, CompactStore::Entry*) {});
 }
 
 // A part of the table that the second thread spreads: `size` entries from

@@ -24,6 +24,38 @@ namespace zim {
 
 inline constexpr std::size_t kRadixSmallBucket = 64;
 
+// One pass over the `count` entries at `entries` counts their byte at
+// `index` (by `byteOf(entry, index)`) into `sizes`. True when that byte
+// tells them apart; otherwise `index` moves on to the first of the eight
+// bytes of `leading(entry)` (the first eight of the order, as a big-endian
+// word) at which any two entries differ, or past them, and the result is
+// false: bytes equal in every entry are passed over in one pass.
+//
+// This is the counting step of radixSort and spreadSort; a store whose
+// entries hold more leading bytes in words of their own passes its own
+// step of the same contract to spreadSortBy.
+template <typename Entry, typename ByteOf, typename Leading>
+bool countLeadingByte(const Entry* entries, std::size_t count,
+                      std::size_t& index, std::size_t (&sizes)[256],
+                      const ByteOf& byteOf, const Leading& leading) {
+  std::fill(sizes, sizes + 256, std::size_t{0});
+  const std::uint64_t first = leading(entries[0]);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    ++sizes[byteOf(entries[i], index)];
+    differ |= leading(entries[i]) ^ first;
+  }
+  if (sizes[byteOf(entries[0], index)] != count) return true;
+  std::size_t next = index + 1;
+  if (index < 8) {
+    next = differ == 0 ? 8
+                       : static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+    next = std::max(next, index + 1);
+  }
+  index = next;
+  return false;
+}
+
 // Orders [begin, end) by `less`, a strict order that decides every pair
 // (so the result is unique). The bytes that `byteOf(entry, index)` gives
 // for index `index` up to `stop` are the leading bytes of that order, and
@@ -49,22 +81,7 @@ void radixSort(Entry* begin, Entry* end, std::size_t index, std::size_t stop,
       ties(begin, end);
       return;
     }
-    std::fill(sizes, sizes + 256, std::size_t{0});
-    const std::uint64_t first = leading(*begin);
-    std::uint64_t differ = 0;
-    for (Entry* e = begin; e != end; ++e) {
-      ++sizes[byteOf(*e, index)];
-      differ |= leading(*e) ^ first;
-    }
-    if (sizes[byteOf(*begin, index)] != count) break;
-    // One byte for all: on to the first of the eight that differs.
-    std::size_t next = index + 1;
-    if (index < 8) {
-      next = differ == 0 ? 8
-                         : static_cast<std::size_t>(std::countl_zero(differ)) / 8;
-      next = std::max(next, index + 1);
-    }
-    index = next;
+    if (countLeadingByte(begin, count, index, sizes, byteOf, leading)) break;
   }
   Entry* next[256];
   Entry* last[256];
@@ -108,32 +125,23 @@ inline constexpr std::size_t kSpreadSmallBucket = 32;
 
 // Orders the `count` entries at `from` by `less` as radixSort does, using
 // the `count` entries at `to` as room. The ordered entries end in `from`
-// when `home` is true, else in `to`.
-template <typename Entry, typename ByteOf, typename Leading, typename Less>
-void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
-                std::size_t stop, bool home, const ByteOf& byteOf,
-                const Leading& leading, const Less& less) {
+// when `home` is true, else in `to`. `countByte(entries, count, index,
+// sizes)` is the counting step, of countLeadingByte's contract. A bucket
+// of more than a few entries whose leading bytes are equal up to `stop` is
+// left to `ties(begin, end)`, which orders it by the rest of `less`.
+template <typename Entry, typename ByteOf, typename CountByte, typename Less,
+          typename Ties>
+void spreadSortBy(Entry* from, Entry* to, std::size_t count,
+                  std::size_t index, std::size_t stop, bool home,
+                  const ByteOf& byteOf, const CountByte& countByte,
+                  const Less& less, const Ties& ties) {
   std::size_t sizes[256];
   bool spread = false;
   while (count > kSpreadSmallBucket && index < stop) {
-    std::fill(sizes, sizes + 256, std::size_t{0});
-    const std::uint64_t first = leading(from[0]);
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      ++sizes[byteOf(from[i], index)];
-      differ |= leading(from[i]) ^ first;
-    }
-    if (sizes[byteOf(from[0], index)] != count) {
+    if (countByte(from, count, index, sizes)) {
       spread = true;
       break;
     }
-    std::size_t next = index + 1;
-    if (index < 8) {
-      next = differ == 0 ? 8
-                         : static_cast<std::size_t>(std::countl_zero(differ)) / 8;
-      next = std::max(next, index + 1);
-    }
-    index = next;
   }
   if (!spread) {
     // Few entries, or leading bytes all equal: `less` decides, on entries
@@ -145,8 +153,8 @@ void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
         for (; j > 0 && less(moving, from[j - 1]); --j) from[j] = from[j - 1];
         from[j] = moving;
       }
-    } else if (!std::is_sorted(from, from + count, less)) {
-      std::sort(from, from + count, less);
+    } else {
+      ties(from, from + count);
     }
     if (!home) std::copy(from, from + count, to);
     return;
@@ -165,11 +173,29 @@ void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
     if (sizes[b] == 1 && home) {
       from[at] = to[at];
     } else if (sizes[b] > 1) {
-      spreadSort(to + at, from + at, sizes[b], index + 1, stop, !home, byteOf,
-                 leading, less);
+      spreadSortBy(to + at, from + at, sizes[b], index + 1, stop, !home,
+                   byteOf, countByte, less, ties);
     }
     at += sizes[b];
   }
+}
+
+// spreadSort with the counting step of countLeadingByte, and ties left to
+// a comparison sort where they are not in order already.
+template <typename Entry, typename ByteOf, typename Leading, typename Less>
+void spreadSort(Entry* from, Entry* to, std::size_t count, std::size_t index,
+                std::size_t stop, bool home, const ByteOf& byteOf,
+                const Leading& leading, const Less& less) {
+  spreadSortBy(
+      from, to, count, index, stop, home, byteOf,
+      [&byteOf, &leading](const Entry* entries, std::size_t n,
+                          std::size_t& at, std::size_t(&sizes)[256]) {
+        return countLeadingByte(entries, n, at, sizes, byteOf, leading);
+      },
+      less,
+      [&less](Entry* begin, Entry* end) {
+        if (!std::is_sorted(begin, end, less)) std::sort(begin, end, less);
+      });
 }
 
 }  // namespace zim
