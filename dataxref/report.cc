@@ -71,10 +71,11 @@ struct BuiltBeside {
 }  // namespace
 
 void printReport(SortFile& sort, Console& console) {
-  // A sort held in memory returns its records without a failure, so they
-  // can be taken and the lines built on a second thread while this one
-  // writes them, one at a time and in order as ever. A write that ends the
-  // run stops the builder first.
+  // A sort held in memory (one that wrote no run to its work file)
+  // returns its records without a failure, so they can be taken and the
+  // lines built on a second thread while this one writes them, one at a
+  // time and in order as ever. A write that ends the run stops the
+  // builder first.
   if (sort.statistics().runs == 0) {
     ItemPipe pipe;
     Console diverted(console);
