@@ -63,6 +63,7 @@ class Console {
   // does nothing otherwise.
   bool endsRun(long rc) const;
   void actOn(long rc, const CallSite& site);
+  // The platform of the run.
   Platform& platform();
 
  private:
