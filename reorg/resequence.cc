@@ -62,7 +62,7 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
       orphan = false;
     }
     std::string_view line = input.record();
-    if (orphan && !record.hasTag(tag::kProHeader)) line = {};
+    if (orphan && !record.hasTag(tag::kProHeader)) line = line.substr(0, 0);
     if (!batch.empty() && !batch.takes(line.size())) release();
     if (batch.empty()) batch.start(currentKey.data());
     batch.add(line);
