@@ -48,10 +48,7 @@ void Console::write(std::string_view bytes, const CallSite& site) {
     sink_->take(bytes, site);
     return;
   }
-  long rc = writeWhole(run_.platform(), kStdout, bytes);
-  if (rc < 0 && rc != -EPIPE && use_ == StandardOutput::kReport) {
-    run_.failStandardOutput(static_cast<int>(-rc), site);
-  }
+  actOn(writeOnly(bytes), site);
 }
 
 long Console::writeOnly(std::string_view bytes) {
