@@ -87,6 +87,9 @@ class LineFile : public FileControl {
   // The characters that the last read stored.
   std::string_view record() const { return area().substr(0, lastLength_); }
 
+  // The run the file belongs to.
+  Run& run() { return run_; }
+
   void closeAtStop(const CallSite& site) override;
 
  private:

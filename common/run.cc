@@ -67,7 +67,14 @@ void Run::fileClosed(FileControl* file) {
   }
 }
 
+void Run::runStopHook() {
+  StopHook hook = stopHook_;
+  stopHook_ = nullptr;
+  if (hook != nullptr) hook(stopContext_);
+}
+
 void Run::stopRun(CallSite site) {
+  runStopHook();
   // Each file leaves the table before it is closed, so a close that fails
   // (and ends the run again through abortRun) closes only the files left.
   for (auto& slot : open_) {
@@ -105,6 +112,7 @@ void Run::failStandardOutput(int error, const CallSite& site) {
 }
 
 void Run::abortRun(std::string_view message, const CallSite& site) {
+  runStopHook();
   // A failing standard error is ignored: the exit code still tells.
   writeWhole(platform_, kStderr, fatalReport(message, site));
   returnCode_ = 99;

@@ -78,6 +78,16 @@ class Run {
   void fileOpened(FileControl* file, const CallSite& site);
   void fileClosed(FileControl* file);
 
+  // Work that must be done before the run stops, however it stops:
+  // `hook(context)` is called once, at the start of the next stopRun or
+  // abortRun (before the fatal report), and is then forgotten, so a stop
+  // inside the hook goes on without it. A null hook forgets the one set.
+  using StopHook = void (*)(void* context);
+  void setStopHook(StopHook hook, void* context) {
+    stopHook_ = hook;
+    stopContext_ = context;
+  }
+
   // The bytes of the fatal report for `message` at `site`.
   std::string fatalReport(std::string_view message,
                           const CallSite& site) const;
@@ -85,11 +95,15 @@ class Run {
   static constexpr int kMaxOpenFiles = 16;
 
  private:
+  void runStopHook();
+
   Platform& platform_;
   Console console_;
   std::string programName_;
   std::uint16_t returnCode_ = 0;
   std::array<FileControl*, kMaxOpenFiles> open_{};
+  StopHook stopHook_ = nullptr;
+  void* stopContext_ = nullptr;
 };
 
 }  // namespace zim

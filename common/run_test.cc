@@ -132,5 +132,47 @@ TEST_F(RunDeathTest, EndOfRunClosesOpenFiles) {
   }
 }
 
+// A stop hook runs once, before the fatal report and before the files
+// close, however the run stops; a stop inside it goes on without it.
+TEST_F(RunDeathTest, StopHookRunsOnceBeforeTheEnd) {
+  struct Hooked {
+    LineFile* out;
+    zim::Run* run;
+    bool stopsAgain;
+    static void atStop(void* context) {
+      Hooked& hooked = *static_cast<Hooked*>(context);
+      hooked.out->writeRecord("HOOK");
+      if (hooked.stopsAgain) {
+        hooked.run->abortRun("INNER", CallSite::current(__FILE__, 1));
+      }
+    }
+  };
+  for (int end = 0; end < 3; ++end) {
+    SCOPED_TRACE(end);
+    const std::string name = "HOOK" + std::to_string(end) + ".CFG";
+    platform_.setEnv("DDOUT", name);
+    LineFile out(run_, Binding::environment("UT-S-DDOUT"), 16);
+    out.openFile(OpenMode::kOutput);
+    Hooked hooked{&out, &run_, end == 2};
+    run_.setStopHook(&Hooked::atStop, &hooked);
+    const CallSite outer = CallSite::current();
+    const CallSite inner = CallSite::current(__FILE__, 1);
+    if (end == 0) {
+      EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(0), "^$");
+    } else if (end == 1) {
+      EXPECT_EXIT(run_.abortRun("OUTER", outer), ::testing::ExitedWithCode(99),
+                  test::exactly(test::fatalReportFor("ZIMREEXE", "OUTER", outer)));
+    } else {
+      EXPECT_EXIT(run_.abortRun("OUTER", outer), ::testing::ExitedWithCode(99),
+                  test::exactly(test::fatalReportFor("ZIMREEXE", "INNER", inner)));
+    }
+    EXPECT_EQ(readBytes(name), "HOOK\r\x1A");
+    run_.setStopHook(nullptr, nullptr);
+    out.closeFile();
+  }
+  // A hook set to none is forgotten.
+  EXPECT_EXIT(run_.stopRun(), ::testing::ExitedWithCode(0), "^$");
+}
+
 }  // namespace
 }  // namespace zim

@@ -21,15 +21,14 @@ namespace zim::dataxref {
 
 namespace {
 
-// Releases each record into the sort.
-class SortSink : public XrefSink {
+// Releases each record into the sort. Every record, whichever thread
+// collected it, passes the one call of releaseRecord below.
+class SortSink : public XrefSink, public BuiltRecordSink {
  public:
   explicit SortSink(SortFile& sort) : sort_(sort) {}
-  void release(char section, const Name& dataItem, const Name& user,
-               std::string_view num) override {
-    putXrefRecord(sort_.area(), section, dataItem, user, num);
-    sort_.releaseRecord(kXrefLength);
-  }
+  void release(char, const Name&, const Name&, std::string_view) override;
+  void put(const char* record) override;
+  void releaseArea() { sort_.releaseRecord(kXrefLength); }
 
  private:
   SortFile& sort_;
@@ -155,9 +154,69 @@ bool ReferenceCollector::looksAt(std::string_view area) {
 void collectReferences(LineFile& config, SortFile& sort) {
   SortSink sink(sort);
   ReferenceCollector collector(sink);
-  while (!config.readNext().isEnd()) {
+  // Every read is located at this one site, on either path.
+  const CallSite readSite = CallSite::current();
+  if (collectBeside(config, sink, readSite)) return;
+  while (!config.readNext(readSite).isEnd()) {
     collector.take(config.area(), config.record());
   }
 }
+
+ReferenceCollector::ReferenceCollector(XrefSink& sink, const State& state)
+    : sink_(sink), currentSection_(state.section), currentUser_(state.user) {
+  std::memcpy(itemDigits_, state.item.data(), kNumLength);
+  std::memcpy(dbRecordName_, state.dbRecord.data(), Name::kLength);
+}
+
+ReferenceCollector::State ReferenceCollector::state() const {
+  State state;
+  state.section = currentSection_;
+  state.user = currentUser_;
+  std::memcpy(state.item.data(), itemDigits_, kNumLength);
+  std::memcpy(state.dbRecord.data(), dbRecordName_, Name::kLength);
+  return state;
+}
+
+void ReferenceCollector::settle(std::string_view area) {
+  if (area.size() < kTagLength) return;
+  const ConfigRecord config(area);
+  switch (loadLittleEndian(area.data())) {
+    case tagWord(tag::kDataItem):
+      addDecimal(itemCounter_, 1);
+      setUser(config.name());
+      currentSection_ = kPronameSection;
+      break;
+    case tagWord(tag::kDatabase):
+      startDatabase();
+      break;
+    case tagWord(tag::kDatabaseRecord):
+      startDatabaseRecord();
+      break;
+    case tagWord(tag::kExpression):
+      currentSection_ = kUsedInSection;
+      break;
+    case tagWord(tag::kProHeader):
+      currentSection_ = kPronameSection;
+      setUser(config.name());
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+void SortSink::release(char section, const Name& dataItem, const Name& user,
+                       std::string_view num) {
+  putXrefRecord(sort_.area(), section, dataItem, user, num);
+  releaseArea();
+}
+
+void SortSink::put(const char* record) {
+  std::memcpy(sort_.area(), record, kXrefLength);
+  releaseArea();
+}
+
+}  // namespace
 
 }  // namespace zim::dataxref

@@ -26,6 +26,7 @@
 #include "common/line_file.h"
 #include "common/name.h"
 #include "common/sort_file.h"
+#include "dataxref/collect_beside.h"
 #include "dataxref/scan_value.h"
 #include "dataxref/xref_record.h"
 
@@ -50,6 +51,24 @@ class ReferenceCollector : private NameSink {
   // collectors that once stand in the same section release the same
   // sections and data items after (their users and numbers may differ).
   ReferenceCollector(XrefSink& sink, char section);
+
+  // What the records so far leave for the next: the section, the user
+  // and the three counters.
+  struct State {
+    char section = kPronameSection;
+    Name user;
+    std::array<char, kNumLength> item = {'0', '0', '0', '0'};
+    std::array<char, Name::kLength> dbRecord = {'D', 'B', '0', '0',
+                                                'R', '0', '0', '0'};
+  };
+  // One that starts in `state`, as if the records that left it had been
+  // taken: it releases what the first collector would release after them.
+  ReferenceCollector(XrefSink& sink, const State& state);
+  State state() const;
+  // What take() does to the state for the record in `area`, without
+  // releasing anything: a cheap step that keeps the state of a run whose
+  // references are worked out elsewhere.
+  void settle(std::string_view area);
 
   // One record: `area` is the record area padded with blanks, `record`
   // the characters the read stored.
@@ -91,6 +110,9 @@ class ReferenceCollector : private NameSink {
 
 // `config` is open for Input; `sort` has been started with the whole
 // 21-character record as its key.
+// With a platform that gives a second thread, the references are worked
+// out on it while the run's thread reads (see collectBeside); the sort
+// receives the same records in the same order either way.
 void collectReferences(LineFile& config, SortFile& sort);
 
 }  // namespace zim::dataxref
