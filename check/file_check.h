@@ -17,6 +17,7 @@
 #ifndef CHECK_FILE_CHECK_H_
 #define CHECK_FILE_CHECK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,9 +34,28 @@ struct FileOutcome {
   std::string summary;
 };
 
+// How the file is read: in blocks of about `blockBytes`, checked on up to
+// `threads` threads of the platform beside the reading one. The outcome
+// is the same for any shape.
+struct ReadShape {
+  std::size_t blockBytes;
+  unsigned threads;
+};
+// The shape of a run on `platform`: a thread for each of its processors
+// but the reading thread's, a few at most.
+ReadShape readShapeFor(Platform& platform);
+
 FileOutcome checkFile(Platform& platform, Output& output,
                       std::string_view display, std::string_view bindingValue,
-                      const WriterOptions& options, bool graph);
+                      const WriterOptions& options, bool graph,
+                      const ReadShape& shape);
+inline FileOutcome checkFile(Platform& platform, Output& output,
+                             std::string_view display,
+                             std::string_view bindingValue,
+                             const WriterOptions& options, bool graph) {
+  return checkFile(platform, output, display, bindingValue, options, graph,
+                   readShapeFor(platform));
+}
 
 }  // namespace zim::check
 
