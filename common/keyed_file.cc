@@ -264,6 +264,19 @@ FileStatus KeyedFile::readByKey(char* record, CallSite site) {
   return finish(FileStatus::ok(), site);
 }
 
+FileStatus KeyedFile::findByKey(char* record, CallSite site) {
+  requireMode(mode_ == OpenMode::kUpdate, site);
+  std::uint32_t slot = index_.find(keyOf(record));
+  if (slot == KeyIndex::kNone) return finish(FileStatus::keyNotFound(), site);
+  // A record of the file alone is read all the same, so that a file
+  // changed under the run shows here as it would at readByKey.
+  if (cache_->find(slot) == nullptr) readSlot(slot, record, site);
+  beforeFirst_ = false;
+  positionSlot_ = slot;
+  lastLength_ = static_cast<std::uint16_t>(recordLength_);
+  return finish(FileStatus::ok(), site);
+}
+
 FileStatus KeyedFile::rewriteRecord(const char* record, CallSite site) {
   requireMode(mode_ == OpenMode::kUpdate, site);
   std::uint32_t slot = index_.find(keyOf(record));

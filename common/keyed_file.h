@@ -56,6 +56,10 @@ class KeyedFile : public FileControl {
   FileStatus readNext(char* record, CallSite site = CallSite::current());
   // Update: the record whose key is the key in `record`; "23" if none.
   FileStatus readByKey(char* record, CallSite site = CallSite::current());
+  // Update: the same status and position as readByKey, for a caller that
+  // only asks whether the key is present: a record held in memory is not
+  // copied, and `record` then keeps what it had.
+  FileStatus findByKey(char* record, CallSite site = CallSite::current());
   // Update: replaces the record with the key in `record`; "23" if none.
   FileStatus rewriteRecord(const char* record,
                            CallSite site = CallSite::current());

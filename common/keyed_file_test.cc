@@ -153,8 +153,8 @@ TEST_F(KeyedFileTest, ReadsAStoreItDidNotWrite) {
 }
 
 // Property: whatever part of the store the cache holds (none, a few
-// records, all), every operation gives what a sorted map of the records
-// gives, and the file on disk holds every record written, in the order
+// records, all), every operation (findByKey too) gives what a sorted map
+// of the records gives, and the file on disk holds every record written, in the order
 // they were added: after every close, and at every moment for the records
 // that the cache does not hold.
 TEST_F(KeyedFileTest, CacheOfAnySizeMatchesAModel) {
@@ -197,10 +197,17 @@ TEST_F(KeyedFileTest, CacheOfAnySizeMatchesAModel) {
           break;
         }
         case 2: {
+          // Every other step asks only whether the key is present, which
+          // moves the position as a read does.
+          const bool onlyFind = step % 2 == 1;
           setKey(k);
           auto it = model.find(k);
           if (it == model.end()) {
-            EXPECT_EQ(store.readByKey(area_), FileStatus::keyNotFound());
+            EXPECT_EQ(onlyFind ? store.findByKey(area_) : store.readByKey(area_),
+                      FileStatus::keyNotFound());
+          } else if (onlyFind) {
+            EXPECT_EQ(store.findByKey(area_), FileStatus::ok());
+            position = k;
           } else {
             EXPECT_EQ(store.readByKey(area_), FileStatus::ok());
             EXPECT_EQ(area(), it->second);

@@ -27,9 +27,9 @@ inline constexpr std::string_view kOutputVariable = "UT-S-DDOUT";
 inline constexpr std::size_t kReorganizerArea = 2048;
 inline constexpr std::size_t kReportArea = 1040;
 
-// The longest record that any program's sort is declared for (ZIMREEXE's
-// ItemEntry area: 27 characters of header and text beyond the line's
-// 2048).
+// The longest record that any program's sort is declared for: ZIMREEXE
+// declares its batches as long as a line of 2048 characters with 27 of
+// header before it, so that its sort's least budget stays what it was.
 inline constexpr std::size_t kLongestSortRecord = 2075;
 
 // Work files, in the current directory. The PRO store's literal carries an

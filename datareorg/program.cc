@@ -32,7 +32,7 @@ void runZimreexe(Platform& platform) {
   // would empty the configuration it is about to read.
   output.openOutputDistinctFrom(input);
 
-  sort.startSort(ItemEntry::kGroupOffset, ItemEntry::kGroupWidth);
+  sort.startSort(0, ItemBatch::kGroupWidth);
   std::uint32_t itemCount = releaseItems(input, sort);
   sort.endInputPhase();
   writeItems(sort, output);

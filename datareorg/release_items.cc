@@ -3,7 +3,6 @@
 #include "datareorg/release_items.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "common/config_record.h"
@@ -14,84 +13,67 @@ namespace zim::datareorg {
 
 namespace {
 
-// The entry of the line read last but one, built in the sort's record
-// area while it waits for the next line to decide its group: the line is
-// copied once, from the input's area to the sort's, and its ordinal
-// number is counted up in place.
-class HeldEntry {
+// The batches of the sort, built in its record area. The line read last
+// but one is held at the batch's end while it waits for the next line to
+// decide its group; the line is copied once, from the input's area to the
+// sort's, and moves only when its group starts a new batch.
+class Batches {
  public:
-  explicit HeldEntry(char* area) : entry_(area) {
-    std::memset(entry_ + ItemEntry::kRecordNoOffset, '0',
-                ItemEntry::kRecordNoWidth);
-  }
+  explicit Batches(SortFile& sort)
+      : sort_(sort), batch_(sort.area(), kEntryMaxLength) {}
 
-  // The line just read, at least the tag's 8 characters of it.
-  void take(const LineFile& input) {
-    putText(ItemEntry::textOf(input.area(), input.lastLength()));
+  // The line just read (at least the tag's 8 characters of it) is held.
+  void hold(const LineFile& input) {
+    const std::string_view text = textOf(input.area(), input.lastLength());
+    if (!batch_.empty() && !batch_.takes(text.size())) release();
+    if (batch_.empty()) batch_.start(kLeadingKey.data());
+    heldAt_ = batch_.length();
+    batch_.add(text);
   }
-  // The line becomes `tagLiteral` followed by `value`.
-  void replace(std::string_view tagLiteral, std::string_view value) {
-    char* text = entry_ + ItemEntry::kTextOffset;
-    std::memcpy(text, tagLiteral.data(), tagLiteral.size());
-    std::memcpy(text + tagLiteral.size(), value.data(), value.size());
-    putLength(tagLiteral.size() + value.size());
+  // The held line becomes "ADDADI? yes". It took the batch shorter than its
+  // target length, so the 11 characters fit where it was.
+  void replaceHeld() {
+    batch_.dropFrom(heldAt_);
+    batch_.add(kAddItemLine);
   }
-  // The next ordinal number, modulo 10^7, as a decimal add would give it.
-  void countLine() {
-    char* first = entry_ + ItemEntry::kRecordNoOffset;
-    for (char* digit = first + ItemEntry::kRecordNoWidth; digit != first;) {
-      --digit;
-      if (*digit != '9') {
-        ++*digit;
-        return;
-      }
-      *digit = '0';
+  // The held line is under `groupKey`: it joins the lines before it, or,
+  // under another key, they are released and it begins the next batch.
+  void place(const Name& groupKey) {
+    if (heldAt_ == ItemBatch::kGroupWidth) {
+      batch_.setGroup(groupKey.data());
+    } else if (batch_.group() != groupKey.view()) {
+      sort_.releaseRecord(heldAt_);
+      batch_.startFrom(heldAt_, groupKey.data());
     }
   }
-  void release(const Name& groupKey, SortFile& sort) {
-    std::memcpy(entry_ + ItemEntry::kGroupOffset, groupKey.data(),
-                ItemEntry::kGroupWidth);
-    sort.releaseRecord(length_);
+  // Every line is placed: the last batch goes too.
+  void release() {
+    if (batch_.empty()) return;
+    sort_.releaseRecord(batch_.length());
+    batch_.clear();
   }
 
  private:
-  void putText(std::string_view text) {
-    std::memcpy(entry_ + ItemEntry::kTextOffset, text.data(), text.size());
-    putLength(text.size());
-  }
-  // The text's length, less the least, in its four digits.
-  void putLength(std::size_t textLength) {
-    std::size_t v = textLength - ItemEntry::kMinText;
-    char* digits = entry_ + ItemEntry::kTextLengthOffset;
-    digits[0] = static_cast<char>('0' + v / 1000 % 10);
-    digits[1] = static_cast<char>('0' + v / 100 % 10);
-    digits[2] = static_cast<char>('0' + v / 10 % 10);
-    digits[3] = static_cast<char>('0' + v % 10);
-    length_ = ItemEntry::kTextOffset + textLength;
-  }
-
-  char* entry_;
-  std::size_t length_ = 0;
+  SortFile& sort_;
+  ItemBatch batch_;
+  std::size_t heldAt_ = 0;  // where the held line begins in the batch
 };
 
 }  // namespace
 
 std::uint32_t releaseItems(LineFile& input, SortFile& sort) {
   if (input.readNext().isEnd()) return 0;
-  HeldEntry held(sort.area());
-  held.take(input);
+  Batches batches(sort);
+  batches.hold(input);
 
   ItemGrouping grouping;
-  for (;;) {
-    held.countLine();  // now the ordinal of the held line
-    if (input.readNext().isEnd()) break;
-    if (grouping.next(ConfigRecord(input.area()))) {
-      held.replace(tag::kAddItem, kAddItemAnswer);
-    }
-    held.release(grouping.groupKey(), sort);
-    held.take(input);
+  while (!input.readNext().isEnd()) {
+    if (grouping.next(ConfigRecord(input.area()))) batches.replaceHeld();
+    batches.place(grouping.groupKey());
+    batches.hold(input);
   }
-  held.release(grouping.groupKey(), sort);
+  batches.place(grouping.groupKey());
+  batches.release();
   return grouping.itemCount();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // releaseItems: the input side of the data-item reorganizer's sort. It
-// reads the configuration to its end and releases every line once, as an
-// ItemEntry, under the group key in force after the line that follows it
+// reads the configuration to its end and releases every line once, in an
+// ItemBatch, under the group key in force after the line that follows it
 // has been looked at:
 //
 //   - the line before an "ENTDIN: " record joins that data item's group
@@ -11,8 +11,9 @@
 //     part;
 //   - every other line keeps the key of the line before it.
 //
-// Only one line is held besides the sort, and only its own characters are
-// copied, so a short line costs only its length.
+// Consecutive lines under one key go to the sort together, as one batch,
+// and only their own characters are copied, so a short line costs only
+// its length and two bytes.
 
 #ifndef DATAREORG_RELEASE_ITEMS_H_
 #define DATAREORG_RELEASE_ITEMS_H_

@@ -13,17 +13,19 @@ namespace zim::datareorg {
 void writeItems(SortFile& sort, LineFile& output) {
   std::uint16_t runLength = 0;
   while (!sort.returnRecordInPlace().isEnd()) {
-    // The record's length gives its text's, as its length digits do; the
-    // text is read where the sort holds it.
-    std::string_view text = sort.recordFrom(ItemEntry::kTextOffset);
-    std::string_view lineTag = text.substr(0, kTagLength);
-    if (lineTag == tag::kSeeOne || lineTag == tag::kItemUse) {
-      if (runLength == 2) continue;
-      ++runLength;
-    } else {
-      runLength = 0;
+    // The lines are read where the sort holds them.
+    ItemBatch::Reader lines(sort.recordFrom(ItemBatch::kGroupWidth));
+    std::string_view text;
+    while (lines.next(text)) {
+      std::string_view lineTag = text.substr(0, kTagLength);
+      if (lineTag == tag::kSeeOne || lineTag == tag::kItemUse) {
+        if (runLength == 2) continue;
+        ++runLength;
+      } else {
+        runLength = 0;
+      }
+      output.writeRecordPadded(text, kRecordArea);
     }
-    output.writeRecordPadded(text, kRecordArea);
   }
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // writeItems: the output side of the data-item reorganizer's sort. It
-// takes every ItemEntry back in key order and writes its text as one line
-// of the output, except that of every run of consecutive lines tagged
-// "SEEONE? " or "ENTODN: " (in any mix) only the first two are written;
-// a line with any other tag ends the run.
+// takes every ItemBatch back in key order and writes the text of each of
+// its lines as one line of the output, except that of every run of
+// consecutive lines tagged "SEEONE? " or "ENTODN: " (in any mix) only the
+// first two are written; a line with any other tag ends the run, and a
+// run goes on from one batch into the next.
 
 #ifndef DATAREORG_WRITE_ITEMS_H_
 #define DATAREORG_WRITE_ITEMS_H_

@@ -40,6 +40,12 @@ bool ProStore::findEntry(const Name& name, ProEntry& entry,
   return !file_.readByKey(entry.data(), site).isInvalidKey();
 }
 
+bool ProStore::hasEntry(const Name& name, ProEntry& scratch,
+                        CallSite site) {
+  scratch.setKey(name);
+  return !file_.findByKey(scratch.data(), site).isInvalidKey();
+}
+
 bool ProStore::readNext(ProEntry& entry, CallSite site) {
   return !file_.readNext(entry.data(), site).isEnd();
 }

@@ -43,6 +43,10 @@ class ProStore {
   // The same, but false when the name is not stored.
   bool findEntry(const Name& name, ProEntry& entry,
                  CallSite site = CallSite::current());
+  // Whether the PRO `name` is stored, with the position of findEntry;
+  // `scratch` may or may not get its entry.
+  bool hasEntry(const Name& name, ProEntry& scratch,
+                CallSite site = CallSite::current());
   // The entry with the next higher key into `entry`; false at the end.
   bool readNext(ProEntry& entry, CallSite site = CallSite::current());
   // Replaces the stored entry of `entry`'s proName; not stored is fatal.

@@ -33,6 +33,10 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
   typename Entry::Batch batch(sort.area(), Entry::kMaxLength);
   std::array<char, V::kKeyWidth> currentKey;
   std::memcpy(currentKey.data(), V::kHeaderKey.data(), currentKey.size());
+  // Under the OrphanKey only the PRO headers are written back, as lines
+  // shown; every other line counts and nothing more, so it goes to the
+  // sort as an empty line.
+  bool orphan = false;
   ProEntry entry;
   const auto release = [&] {
     if (batch.empty()) return;
@@ -49,12 +53,16 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
       showNamedLine(run.console(), "\x1b[1A  RESEQUENCING PRO ", name, 22);
       store.readEntry(name, entry);
       V::putKey(entry, currentKey.data());
+      orphan = std::string_view(currentKey.data(), currentKey.size()) ==
+               V::kOrphanKey;
     } else if (startsTrailer(record)) {
       release();
       std::memcpy(currentKey.data(), V::kTrailerKey.data(),
                   currentKey.size());
+      orphan = false;
     }
-    const std::string_view line = input.record();
+    std::string_view line = input.record();
+    if (orphan && !record.hasTag(tag::kProHeader)) line = line.substr(0, 0);
     if (!batch.empty() && !batch.takes(line.size())) release();
     if (batch.empty()) batch.start(currentKey.data());
     batch.add(line);
@@ -87,6 +95,7 @@ void writeRecords(Run& run, LineFile& output, SortFile& sort,
       continue;
     }
     while (lines.next(text)) {
+      // Only the headers are kept whole, the other lines as empty ones.
       // The name of a header shorter than 16 characters is padded with
       // blanks, as in the area it was read into.
       char padded[16];

@@ -5,7 +5,9 @@
 // record under the CurrentKey in force: the HeaderKey before the first PRO
 // header, the key of the PRO at each header, the TrailerKey from a
 // "MORPRO? " record answered N or n. Consecutive records under one key go
-// to the sort together, as one LineBatch. The sort orders the batches by
+// to the sort together, as one LineBatch; under the OrphanKey, whose
+// groups are dropped, only the PRO headers go whole, every other record
+// as an empty line that is counted. The sort orders the batches by
 // their key alone and keeps the release order of equal keys, so every
 // group keeps its records in input order however long the input.
 // At the end of the input the store is closed and its file deleted.

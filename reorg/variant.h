@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/line_batch.h"
 #include "common/name.h"
 #include "common/suite.h"
-#include "reorg/line_batch.h"
 #include "reorg/pro_entry.h"
 
 namespace zim::reorg {

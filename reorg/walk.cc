@@ -22,7 +22,7 @@ WalkEnd stopped(std::string_view errorText, const Name& name) {
 // which also sets the position for reading next just after it.
 WalkEnd checkOne(ProStore& store, const ProEntry& copy, ProEntry& entry) {
   for (int slot = 1; slot <= copy.destCount(); ++slot) {
-    if (!store.findEntry(copy.destination(slot), entry)) {
+    if (!store.hasEntry(copy.destination(slot), entry)) {
       return stopped(kReadError, copy.destination(slot));
     }
   }

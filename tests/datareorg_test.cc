@@ -158,6 +158,59 @@ TEST(DataReorganizer, SortsThroughTheWorkFile) {
   }
 }
 
+// Groups of many lines of many lengths, so that the lines of one group go
+// to the sort in several parts and a group begins anywhere in a part: the
+// line before each definition, turned into "ADDADI? yes", still travels
+// with it, and the runs of SEEONE and ENTODN in the PRO part are cut to
+// two across the parts, in memory and through the work file.
+TEST(DataReorganizer, LongGroupsKeepEveryLine) {
+  // The PRO part first: runs of one to four SEEONE and ENTODN lines, each
+  // ended by a line of another tag.
+  Lines input{"LEAD", "ENTPRN: MAIN"};
+  Lines proPart = input;
+  for (int i = 0; i < 600; ++i) {
+    for (int k = 0; k < i % 4 + 1; ++k) {
+      const std::string line =
+          (k % 2 == 0 ? "SEEONE? " : "ENTODN: ") + std::to_string(i);
+      input.push_back(line);
+      if (k < 2) proPart.push_back(line);
+    }
+    const std::string ender = "DSPOUT: " + std::string((i * 13) % 70 + 1, 'o');
+    input.push_back(ender);
+    proPart.push_back(ender);
+  }
+  // Then the definitions, in descending order of their names.
+  std::vector<Lines> groups;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "D" + std::to_string(1000 + i);
+    Lines group{"ENTDIN: " + name};
+    for (int k = 0; k < i % 23; ++k) {
+      group.push_back("DIDESC: " + name + std::string((i * 7 + k) % 61, 'd'));
+    }
+    groups.push_back(group);
+  }
+  for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+    input.push_back("ADDADI? " + std::string(g->size() % 5, 'n'));
+    input.insert(input.end(), g->begin(), g->end());
+  }
+  Lines output;
+  for (const Lines& g : groups) {
+    output.push_back("ADDADI? yes");
+    output.insert(output.end(), g.begin(), g.end());
+  }
+  output.insert(output.end(), proPart.begin(), proPart.end());
+  for (const char* memory : {"", "96K"}) {
+    SCOPED_TRACE(memory);
+    Environment env = kEnv;
+    if (*memory != '\0') env.emplace_back("ZIMSORT_MEMORY", memory);
+    Reorganized r = reorganize(config(input), env);
+    EXPECT_EQ(r.process.exitCode, 0);
+    EXPECT_EQ(r.process.err, "");
+    EXPECT_EQ(r.process.out, closingLine("00400"));
+    expectSameBytes(r.output, written(output));
+  }
+}
+
 // A run over ten million lines is too slow and too large under the
 // sanitizers.
 using test::kSanitized;

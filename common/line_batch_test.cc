@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 
-#include "reorg/line_batch.h"
+#include "common/line_batch.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace zim::reorg {
+namespace zim {
 namespace {
 
 using Batch = LineBatch<5>;
@@ -82,10 +82,43 @@ TEST(LineBatch, TakesNoLinePastItsTargetLength) {
   EXPECT_TRUE(batch.fits(30));
 }
 
+// A line added before its group is known: dropped and replaced, named
+// with the batch's group when it is the batch's only line, or moved to the
+// front of a new batch once the lines before it are released.
+TEST(LineBatch, ALineWhoseGroupIsKnownLater) {
+  std::vector<char> area(5 + 4 * (2 + 300));
+  Batch batch(area.data(), area.size());
+  batch.start("00001");
+  const std::size_t at = batch.length();
+  batch.add("HELD");
+  batch.dropFrom(at);
+  batch.add(std::string(300, 'r'));
+  batch.setGroup("00002");
+  EXPECT_EQ(batch.group(), "00002");
+  EXPECT_EQ(readBack(area.data(), batch.length()),
+            (std::vector<std::string>{std::string(300, 'r')}));
+
+  batch.add("first");
+  batch.add("");
+  const std::size_t held = batch.length();
+  batch.add(std::string(257, 'h'));
+  // The bytes before `held` are the released batch, as they were.
+  EXPECT_EQ(readBack(area.data(), held),
+            (std::vector<std::string>{std::string(300, 'r'), "first", ""}));
+  batch.startFrom(held, "00003");
+  EXPECT_EQ(batch.group(), "00003");
+  EXPECT_EQ(batch.length(), 5 + 2 + 257u);
+  EXPECT_EQ(readBack(area.data(), batch.length()),
+            (std::vector<std::string>{std::string(257, 'h')}));
+  batch.add("next");
+  EXPECT_EQ(readBack(area.data(), batch.length()),
+            (std::vector<std::string>{std::string(257, 'h'), "next"}));
+}
+
 TEST(LineBatch, AKeyAloneHoldsNoLine) {
   EXPECT_TRUE(readBack("00001", 5).empty());
   EXPECT_TRUE(readBack("000019", 6).empty());
 }
 
 }  // namespace
-}  // namespace zim::reorg
+}  // namespace zim

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// LineBatch: consecutive configuration lines of one PRO group, as one
-// record of the resequencing sort. The sort orders the batches by their
-// group key alone and keeps the release order of equal keys, so the lines
-// come back exactly as a sort of single lines under the same keys would
-// give them: each group's lines in input order, the groups in key order.
+// LineBatch: consecutive configuration lines of one group, as one record
+// of a sort (the PRO groups of the reorganizers, the data-item groups of
+// ZIMREEXE). The sort orders the batches by their group key alone and
+// keeps the release order of equal keys, so the lines come back exactly
+// as a sort of single lines under the same keys would give them: each
+// group's lines in input order, the groups in key order.
 // A batch costs the sort one entry for tens of lines, and each line only
 // its own characters and two bytes.
 //
@@ -13,17 +14,21 @@
 //   text     length     the line as read, without the blanks of the area
 //
 // A batch is built in the sort's record area: start() it with the key,
-// add() lines while takes() says they belong, release its length(). A batch
-// returned by the sort is read back line by line with Reader.
+// add() lines while takes() says they belong, release its length(). A line
+// whose group is known only later can be added first: setGroup() then
+// names the group of a batch that holds only that line, or, once the
+// lines before it are released, startFrom() makes it the first line of a
+// new batch. A batch returned by the sort is read back line by line with
+// Reader.
 
-#ifndef REORG_LINE_BATCH_H_
-#define REORG_LINE_BATCH_H_
+#ifndef COMMON_LINE_BATCH_H_
+#define COMMON_LINE_BATCH_H_
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-namespace zim::reorg {
+namespace zim {
 
 template <std::size_t GroupWidth>
 class LineBatch {
@@ -68,6 +73,17 @@ class LineBatch {
   }
   // Released: the next line starts a new batch.
   void clear() { length_ = 0; }
+  // The batch is under `group` (GroupWidth bytes) from now on.
+  void setGroup(const char* group) { std::memcpy(area_, group, GroupWidth); }
+  // Drops the lines from offset `at` on, `at` being where one begins.
+  void dropFrom(std::size_t at) { length_ = at; }
+  // The bytes before offset `at`, where a line begins, have been released:
+  // the lines from `at` on become a new batch under `group`.
+  void startFrom(std::size_t at, const char* group) {
+    std::memmove(area_ + GroupWidth, area_ + at, length_ - at);
+    length_ = GroupWidth + (length_ - at);
+    setGroup(group);
+  }
 
   // The lines of a batch of `length` bytes at `record`, in order.
   class Reader {
@@ -101,6 +117,6 @@ class LineBatch {
   std::size_t length_ = 0;
 };
 
-}  // namespace zim::reorg
+}  // namespace zim
 
-#endif  // REORG_LINE_BATCH_H_
+#endif  // COMMON_LINE_BATCH_H_
