@@ -64,6 +64,9 @@ class BlockCheck {
  private:
   std::unique_ptr<char[]> area_;
   LineDecoder decoder_;
+  // A record keeps at least its tag and name: the first 16 bytes of a line
+  // without control characters are those of its record.
+  bool plainHeads_ = false;
   TagTable tags_;
   PartItems items_;
   ItemUsage usage_;

@@ -127,21 +127,35 @@ inline const char* nextCr(const char* p, const char* end) {
 }
 
 // Each record of `block` decoded by `decoder` in turn: `take(line)` with
-// the decoder's record and area holding it.
-template <typename Take>
-void forEachRecord(const Block& block, LineDecoder& decoder, Take&& take) {
+// the decoder's record and area holding it; but a line whose bytes, up to
+// its CR, make `passOver` true is not decoded, and only counts.
+template <typename PassOver, typename Take>
+void forEachRecord(const Block& block, LineDecoder& decoder,
+                   PassOver&& passOver, Take&& take) {
   const char* p = block.data();
   const char* const end = p + block.size;
   std::uint32_t line = block.firstLine;
   while (p < end) {
     const char* const stop = nextCr(p, end);
     const char* const cr = stop < end ? stop : nullptr;
-    decoder.takeLine({p, static_cast<std::size_t>(stop - p)});
-    take(line++);
+    const std::string_view bytes(p, static_cast<std::size_t>(stop - p));
+    if (passOver(bytes)) {
+      ++line;
+    } else {
+      decoder.takeLine(bytes);
+      take(line++);
+    }
     if (cr == nullptr) break;
     p = cr + 1;
     if (p < end && (*p == '\n' || *p == '\f')) ++p;
   }
+}
+
+// The same with every record decoded.
+template <typename Take>
+void forEachRecord(const Block& block, LineDecoder& decoder, Take&& take) {
+  forEachRecord(
+      block, decoder, [](std::string_view) { return false; }, take);
 }
 
 }  // namespace zim::check
