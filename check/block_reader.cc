@@ -97,7 +97,7 @@ BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes,
       keep_(std::max<std::size_t>(areaSize, 1)),
       // The carry: a line's kept bytes and its CR.
       head_((keep_ + 1 + kPage - 1) / kPage * kPage),
-      capacity_(head_ + blockBytes_ + keep_ + 1 + kSlack),
+      capacity_(head_ + blockBytes_ + kSlack),
       carry_(new char[keep_ + 1]) {}
 
 bool BlockReader::next(Block& block) {
@@ -125,7 +125,8 @@ void BlockReader::fill(Block& block) {
   bool read = false;
   while (!ended_ && (!read || passingOver_ || block.size < blockBytes_)) {
     read = true;
-    const std::size_t room = capacity_ - kSlack - block.start - block.size;
+    // Up to a block's worth after the carry's room.
+    const std::size_t room = head_ + blockBytes_ - block.start - block.size;
     const std::size_t n = source_.read(block.data() + block.size, room);
     if (n == 0) {
       ended_ = true;

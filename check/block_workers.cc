@@ -106,6 +106,8 @@ void BlockWorkers::run(BlockReader& reader, BlockSink& sink) {
     sink.take(slot.result);
   }
   stopThreads();
+  // The blocks are done with.
+  slots_.clear();
 }
 
 void BlockWorkers::work(void* context) {

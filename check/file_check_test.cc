@@ -74,13 +74,27 @@ std::string mixed(std::mt19937& random) {
   return bytes;
 }
 
+// Many PRO groups: a chain from the initial PRO, orphans, and
+// destinations that name orphans.
+std::string manyPros() {
+  std::string bytes = "INIPRO: P0\r\n";
+  for (int i = 0; i < 5000; ++i) {
+    const std::string pro = std::to_string(i);
+    bytes += "ENTPRN: P" + pro + "\r\nENTDPR: P" + std::to_string(i + 1) +
+             "\r\n";
+    if (i % 35 == 0) bytes += "ENTDPR: O" + pro + "\r\n";
+    if (i % 5 == 0) bytes += "ENTPRN: O" + pro + "\r\nENTDPR: P1\r\n";
+  }
+  return bytes + "ENTPRN: P5000\r\n";
+}
+
 TEST(CheckFile, SaysTheSameForEveryWayOfReading) {
   test::TempDir dir;
   std::mt19937 random(11);
   PosixPlatform posix;
   const std::vector<std::string> contents = {
       mixed(random), mixed(random) + "\x1A" + "ENTPRN: HIDDEN\r\n",
-      std::string(300000, 'A') + "\nB\r\n", ""};
+      std::string(300000, 'A') + "\nB\r\n", manyPros(), ""};
   struct Way {
     const char* what;
     bool graph;
