@@ -44,11 +44,26 @@ long writeWhole(Platform& platform, int fd, std::string_view data) {
 }
 
 void Console::write(std::string_view bytes, const CallSite& site) {
-  long rc = writeWhole(run_.platform(), kStdout, bytes);
-  if (rc < 0 && rc != -EPIPE && use_ == StandardOutput::kReport) {
-    run_.failStandardOutput(static_cast<int>(-rc), site);
+  if (sink_ != nullptr) {
+    sink_->take(bytes, site);
+    return;
   }
+  actOn(writeOnly(bytes), site);
 }
+
+long Console::writeOnly(std::string_view bytes) {
+  return writeWhole(run_.platform(), kStdout, bytes);
+}
+
+bool Console::endsRun(long rc) const {
+  return rc < 0 && rc != -EPIPE && use_ == StandardOutput::kReport;
+}
+
+void Console::actOn(long rc, const CallSite& site) {
+  if (endsRun(rc)) run_.failStandardOutput(static_cast<int>(-rc), site);
+}
+
+Platform& Console::platform() { return run_.platform(); }
 
 void Console::showItem(std::string_view text, bool endsLine,
                        CallSite site) {

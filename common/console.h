@@ -29,8 +29,18 @@ class Run;
 
 enum class StandardOutput { kConsole, kReport };
 
+// Takes the items of a diverted console: the bytes that would have been
+// written, in one piece, and the call site that showed them.
+class ItemSink {
+ public:
+  virtual ~ItemSink() = default;
+  virtual void take(std::string_view bytes, const CallSite& site) = 0;
+};
+
 class Console {
  public:
+  // A copy shows on the same stream for the same run, and can be
+  // diverted by itself.
   Console(Run& run, StandardOutput use) : run_(run), use_(use) {}
 
   // A text item, written byte for byte.
@@ -43,11 +53,25 @@ class Console {
   // A whole line: `text` followed by CR LF, in one write.
   void showLine(std::string_view text, CallSite site = CallSite::current());
 
+  // From now on the items go to `sink` (nullptr: to standard output).
+  void divert(ItemSink* sink) { sink_ = sink; }
+  // The write of one item's bytes, its failure returned and not acted
+  // on: 0, or the negated errno of the write that failed.
+  long writeOnly(std::string_view bytes);
+  // Whether a write that returned `rc` ends the run; actOn then ends it
+  // with the fatal report at `site`, as showing an item would have, and
+  // does nothing otherwise.
+  bool endsRun(long rc) const;
+  void actOn(long rc, const CallSite& site);
+  // The platform of the run.
+  Platform& platform();
+
  private:
   void write(std::string_view bytes, const CallSite& site);
 
   Run& run_;
   StandardOutput use_;
+  ItemSink* sink_ = nullptr;
 };
 
 // The digits of a counter item: at least `width` digits, zero-filled, a

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -27,6 +28,9 @@ constexpr std::size_t kSmallSpread = 32;
 // any more on the spot.
 constexpr std::size_t kBesideFrom = 65536;
 constexpr std::size_t kMostParts = 4096;
+// The counts of the first two bytes are kept from this many entries on.
+constexpr std::size_t kPairsFrom = kBesideFrom;
+constexpr std::size_t kPairs = 65536;
 
 bool compactLess(const CompactStore::Entry& a, const CompactStore::Entry& b) {
   if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
@@ -162,6 +166,65 @@ void partitionSort(CompactStore::Entry* begin, std::size_t count,
   }
 }
 
+// partitionSort of a whole table of `count` entries whose records are at
+// least two bytes long, when `ends` holds the counts of their first two
+// bytes (counter b0 * 256 + b1): those two bytes split it in one pass,
+// without counting, and each bucket goes on from byte 2. `ends` ends as
+// the buckets' ends; `next` is room for as many counters.
+void splitByPairs(CompactStore::Entry* begin, std::size_t count,
+                  std::size_t stop, CompactStore::Entry* spare,
+                  std::size_t most, PartList* later, std::uint32_t* ends,
+                  std::uint32_t* next) {
+  if (count <= most) {
+    partitionSort(begin, count, 0, stop, spare, most, later);
+    return;
+  }
+  std::uint32_t at = 0;
+  for (std::size_t k = 0; k < kPairs; ++k) {
+    next[k] = at;
+    at += ends[k];
+    ends[k] = at;
+  }
+  for (std::size_t k = 0; k < kPairs; ++k) {
+    while (next[k] != ends[k]) {
+      CompactStore::Entry moving = begin[next[k]];
+      std::size_t home = moving.word[0] >> 48;
+      while (home != k) {
+        std::swap(moving, begin[next[home]++]);
+        home = moving.word[0] >> 48;
+      }
+      begin[next[k]++] = moving;
+    }
+  }
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < kPairs; ++k) {
+    const std::size_t size = ends[k] - from;
+    if (size > 1) {
+      partitionSort(begin + from, size, 2, stop, spare, most, later, from);
+    }
+    from = ends[k];
+  }
+}
+
+// Orders the `count` entries of a table as partitionSort does, by
+// splitByPairs when `pairs` holds the counts of their first two bytes and
+// `room`, what the limit leaves free, takes a second set of counters. The
+// counts are gone afterwards.
+void splitTable(CompactStore::Entry* entries, std::size_t count,
+                std::size_t stop, SortBuffer& pairs, std::size_t room,
+                CompactStore::Entry* spare, std::size_t most,
+                PartList* later) {
+  SortBuffer next;
+  const std::size_t bytes = kPairs * sizeof(std::uint32_t);
+  if (pairs.size() != 0 && stop >= 2 && room >= bytes && next.resize(bytes)) {
+    splitByPairs(entries, count, stop, spare, most, later,
+                 pairs.as<std::uint32_t>(), next.as<std::uint32_t>());
+  } else {
+    partitionSort(entries, count, 0, stop, spare, most, later);
+  }
+  pairs.release();
+}
+
 }  // namespace
 
 // The spare table and the parts of an order beside the reader, the thread
@@ -203,10 +266,10 @@ void CompactStore::finishOrder() {
 
 bool CompactStore::orderBeside(std::size_t most) {
   // The spare table and the list of parts both within the limit.
-  if (limit_ - entries_.size() <
-      most * sizeof(Entry) + kMostParts * sizeof(OrderPart)) {
-    return false;
-  }
+  const std::size_t need =
+      most * sizeof(Entry) + kMostParts * sizeof(OrderPart);
+  if (limit_ - entries_.size() < need) return false;
+  if (limit_ - held() < need) pairs_.release();
   beside_.reset(new (std::nothrow) Beside(platform_));
   if (beside_ == nullptr) return false;
   Beside& beside = *beside_;
@@ -219,7 +282,8 @@ bool CompactStore::orderBeside(std::size_t most) {
   Entry* spare = beside.spare.as<Entry>();
   OrderPart* parts = beside.parts.as<OrderPart>();
   PartList later{parts, 0};
-  partitionSort(entries, count_, 0, length_, spare, most, &later);
+  splitTable(entries, count_, length_, pairs_, limit_ - held() - need, spare,
+             most, &later);
   beside.partCount = later.count;
   beside.entries = entries;
   beside.spareEntries = spare;
@@ -252,8 +316,27 @@ bool CompactStore::add(const char* record, std::uint16_t) {
   std::memcpy(bytes, record, length_);
   Entry& entry = entries_.as<Entry>()[count_++];
   for (int w = 0; w < 3; ++w) entry.word[w] = loadBigEndian(bytes + 8 * w);
+  if (pairs_.size() != 0) {
+    ++pairs_.as<std::uint32_t>()[entry.word[0] >> 48];
+  } else if (count_ == kPairsFrom) {
+    countPairs();
+  }
   return true;
 }
+
+void CompactStore::countPairs() {
+  // Counters of 32 bits, within the limit.
+  constexpr std::size_t bytes = kPairs * sizeof(std::uint32_t);
+  if (limit_ / sizeof(Entry) > UINT32_MAX ||
+      limit_ - entries_.size() < bytes || !pairs_.resize(bytes)) {
+    return;
+  }
+  std::uint32_t* pairs = pairs_.as<std::uint32_t>();
+  std::fill(pairs, pairs + kPairs, std::uint32_t{0});
+  const Entry* entries = entries_.as<Entry>();
+  for (std::size_t i = 0; i < count_; ++i) ++pairs[entries[i].word[0] >> 48];
+}
+
 
 bool CompactStore::grow() {
   // The table grows by doubling, as far as the limit allows.
@@ -261,6 +344,10 @@ bool CompactStore::grow() {
   std::size_t room = (limit_ - entries_.size()) / sizeof(Entry);
   // When the machine cannot give that much, less will do.
   std::size_t more = std::min(std::max(capacity, kFirstEntries), room);
+  // The counts of the first two bytes give way to the table.
+  if ((capacity + more) * sizeof(Entry) + pairs_.size() > limit_) {
+    pairs_.release();
+  }
   for (more -= more % kEntriesPerGrain; more > 0;
        more = more / 2 - more / 2 % kEntriesPerGrain) {
     if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
@@ -293,12 +380,15 @@ void CompactStore::order() {
   // through it; else everything is ordered in place.
   const std::size_t most = std::max(count_ / 8, kSmallSpread);
   if (limit_ - entries_.size() >= most * sizeof(Entry)) {
+    if (limit_ - held() < most * sizeof(Entry)) pairs_.release();
     if (platform_ != nullptr && count_ >= kBesideFrom && orderBeside(most)) {
       return;
     }
     SortBuffer spare(platform_);
     if (spare.resize(most * sizeof(Entry))) {
-      partitionSort(entries, count_, 0, length_, spare.as<Entry>(), most);
+      splitTable(entries, count_, length_, pairs_,
+                 limit_ - held() - most * sizeof(Entry), spare.as<Entry>(),
+                 most, nullptr);
       return;
     }
   }
@@ -313,12 +403,14 @@ void CompactStore::order() {
 void CompactStore::dropRecords() {
   finishOrder();
   count_ = 0;
+  pairs_.release();
 }
 
 void CompactStore::clear() {
   finishOrder();
   entries_.release();
   count_ = 0;
+  pairs_.release();
 }
 
 }  // namespace zim

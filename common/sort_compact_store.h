@@ -7,6 +7,10 @@
 // cannot show. Ordering splits the table in place into parts of at most
 // an eighth of it and spreads each part through a spare table of that
 // size when the limit leaves room for it, and orders in place otherwise.
+// A large table counts its records' first two bytes as they are added,
+// while the limit leaves room for the counts beside the table (they give
+// way when the table grows), so that its first split, by those two bytes
+// at once, needs no pass to count them.
 //
 // With a platform that gives a second thread, a large table is split on
 // the caller's thread and its parts are spread on the second one, in
@@ -65,6 +69,11 @@ class CompactStore : public SortStore {
   struct Beside;
 
   bool grow();
+  // The memory held: the table and the counts of the first two bytes.
+  std::size_t held() const { return entries_.size() + pairs_.size(); }
+  // Starts the counts of the entries' first two bytes, when the limit
+  // leaves room for them, with the entries in the table now.
+  void countPairs();
   // Splits the table and spreads its parts beside the reader; false when
   // that cannot be.
   bool orderBeside(std::size_t most);
@@ -76,6 +85,10 @@ class CompactStore : public SortStore {
   Platform* platform_;
   SortBuffer entries_;
   std::size_t count_ = 0;
+  // From kPairsFrom entries on, while the limit leaves room: how many
+  // entries begin with each pair of bytes (counter b0 * 256 + b1), so
+  // that ordering splits by those two bytes without counting them.
+  SortBuffer pairs_;
   std::unique_ptr<Beside> beside_;  // while an order goes on beside
 };
 

@@ -130,5 +130,57 @@ TEST(CompactStoreTest, OrdersBesideTheReaderAndWaitsForIt) {
   }
 }
 
+// Short records under the split by the first two bytes: a record of one
+// byte has no second byte to split by, one of two bytes nothing after it.
+// Every length, with the order beside the reader and without.
+TEST(CompactStoreTest, OrdersRecordsOfOneTwoAndThreeBytes) {
+  PosixPlatform threads;
+  for (std::size_t length : {1, 2, 3}) {
+    for (Platform* platform : {static_cast<Platform*>(&threads),
+                               static_cast<Platform*>(nullptr)}) {
+      SCOPED_TRACE(std::to_string(length) +
+                   (platform != nullptr ? " beside" : " in place"));
+      std::mt19937_64 random(length);
+      std::vector<std::string> records;
+      CompactStore store(length, kLimit, platform);
+      for (int i = 0; i < 100000; ++i) {
+        std::string r(length, ' ');
+        for (char& c : r) c = static_cast<char>(random() % 256);
+        records.push_back(r);
+        ASSERT_TRUE(store.add(r.data(), static_cast<std::uint16_t>(length)));
+      }
+      std::sort(records.begin(), records.end());
+      store.order();
+      char scratch[CompactStore::kMaxLength];
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(store.read(i, scratch), records[i]) << "record " << i;
+      }
+    }
+  }
+}
+
+// What a large table keeps beside it to order faster never takes room
+// from the records: a limit of exactly 131072 entries holds that many,
+// and they come back in order.
+TEST(CompactStoreTest, ALimitHoldsAsManyRecordsAsItsSize) {
+  constexpr std::size_t kEntries = 131072;
+  PosixPlatform threads;
+  std::vector<std::string> records = recordsOf(0, kEntries + 1);
+  CompactStore store(kLength, kEntries * sizeof(CompactStore::Entry),
+                     &threads);
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    ASSERT_TRUE(store.add(records[i].data(), kLength)) << "record " << i;
+  }
+  EXPECT_FALSE(store.add(records[kEntries].data(), kLength));
+  records.pop_back();
+  std::sort(records.begin(), records.end());
+  store.order();
+  ASSERT_EQ(store.size(), kEntries);
+  char scratch[kLength];
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    ASSERT_EQ(store.read(i, scratch), records[i]) << "record " << i;
+  }
+}
+
 }  // namespace
 }  // namespace zim

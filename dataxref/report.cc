@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
+#include "dataxref/item_pipe.h"
 #include "dataxref/program.h"
 #include "dataxref/xref_record.h"
 
@@ -46,9 +48,55 @@ bool isBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// The report's lines, every one a single item of at most this many bytes.
+static_assert(kMaxPageWidth + 2 <= ItemPipe::kMaxItem);
+
+// The report built on a second thread: the lines it shows go into `pipe`.
+struct BuiltBeside {
+  SortFile* sort;
+  Console* console;  // diverted to the pipe
+  ItemPipe* pipe;
+
+  static void build(void* context) {
+    BuiltBeside& work = *static_cast<BuiltBeside*>(context);
+    XrefReport report(*work.console);
+    while (!work.pipe->stopped() && !work.sort->returnRecord().isEnd()) {
+      report.addRecord(work.sort->area());
+    }
+    if (!work.pipe->stopped()) report.finish();
+    work.pipe->close();
+  }
+};
+
 }  // namespace
 
 void printReport(SortFile& sort, Console& console) {
+  // A sort held in memory (one that wrote no run to its work file)
+  // returns its records without a failure, so they can be taken and the
+  // lines built on a second thread while this one writes them, one at a
+  // time and in order as ever. A write that ends the run stops the
+  // builder first.
+  if (sort.statistics().runs == 0) {
+    ItemPipe pipe;
+    Console diverted(console);
+    diverted.divert(&pipe);
+    BuiltBeside work{&sort, &diverted, &pipe};
+    Platform& platform = console.platform();
+    std::thread builder;
+    if (platform.startThread(&builder, &BuiltBeside::build, &work)) {
+      ItemPipe::Item item;
+      while (pipe.next(&item)) {
+        long rc = console.writeOnly(item.bytes);
+        if (console.endsRun(rc)) {
+          pipe.stop();
+          platform.joinThread(&builder);
+          console.actOn(rc, item.site());
+        }
+      }
+      platform.joinThread(&builder);
+      return;
+    }
+  }
   XrefReport report(console);
   while (!sort.returnRecord().isEnd()) report.addRecord(sort.area());
   report.finish();

@@ -29,6 +29,10 @@
 namespace zim::dataxref {
 
 // Prints every record that `sort` returns, then the end of the report.
+// When the sort holds its records in memory and the platform gives a
+// second thread, the records are taken and the lines built there, and
+// written here, each at once and in order; a write that ends the run
+// stops that thread before the run ends.
 void printReport(SortFile& sort, Console& console);
 
 class XrefReport {
