@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // checkFile: the whole check of one configuration file in one pass. The
-// file is read through the suite's own LineFile, bound by `bindingValue`
-// (a file name with an optional option group, as DDIN holds it), so that a
-// line number is the record the programs see. Each record goes through the
-// record checks, the PRO part, the data-item usage and the data-item
-// reorganizer's grouping; after the last one the PRO checks run the
+// file is opened and read through the suite's own LineFile, bound by
+// `bindingValue` (a file name with an optional option group, as DDIN holds
+// it), in blocks of whole lines decoded by its rules (BlockReader), so
+// that a line number is the record the programs see. Each record goes
+// through the record checks, the data-item usage and the data-item
+// reorganizer's grouping on the block's thread (BlockWorkers), and to the
+// PRO part in file order; after the last one the PRO checks run the
 // reorganizer's phases on the PRO part, and the early end mark is looked
 // at. The diagnostics are written in line order once the file is done;
 // those of one line in the order the checks run: the record checks, the
