@@ -3,21 +3,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "check/block_check.h"
+#include "check/block_reader.h"
+#include "check/block_workers.h"
 #include "check/finding_list.h"
 #include "check/input_watch.h"
-#include "check/item_worker.h"
+#include "check/part_items.h"
 #include "check/pro_checks.h"
 #include "check/pro_graph.h"
 #include "check/pro_part.h"
-#include "check/record_checks.h"
-#include "check/tag_table.h"
 #include "common/binding.h"
+#include "common/config_record.h"
 #include "common/line_file.h"
 #include "common/run.h"
-#include "datareorg/item_grouping.h"
 
 namespace zim::check {
 
@@ -27,9 +30,48 @@ namespace {
 // tell how long a line is that the programs cut.
 constexpr std::size_t kArea = 65535;
 
-// The threads that work out the data-item usage while the file is read:
-// the reference step costs about twice the read.
-constexpr unsigned kItemThreads = 3;
+// The bytes of a block's worth of lines.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// The most threads that check the blocks while the file is read: each
+// holds a data-item table of its own.
+constexpr unsigned kMostThreads = 7;
+
+// The bytes of the configuration as they stand, through its line file.
+class LineFileBytes : public ByteSource {
+ public:
+  explicit LineFileBytes(LineFile& file) : file_(file) {}
+  std::size_t read(char* buffer, std::size_t count) override {
+    return file_.readBytes(buffer, count);
+  }
+
+ private:
+  LineFile& file_;
+};
+
+// What must be made of the blocks in file order: the findings, the PRO
+// part, and the data-item usage of their first records.
+class InOrder : public BlockSink {
+ public:
+  InOrder(FindingList& findings, ProPart& proPart, PartsInOrder& items)
+      : findings_(findings), proPart_(proPart), items_(items) {}
+
+  void take(const BlockResult& result) override {
+    findings_.takeFrom(result.findings, proPartBegun_);
+    if (result.proPartBegins) proPartBegun_ = true;
+    for (const ProRecord& pro : result.pros) {
+      proPart_.take(ConfigRecord({pro.head, sizeof pro.head}), pro.line);
+    }
+    items_.add(result.items);
+  }
+
+ private:
+  FindingList& findings_;
+  ProPart& proPart_;
+  PartsInOrder& items_;
+  // The data-item reorganizer has seen the PRO part begin.
+  bool proPartBegun_ = false;
+};
 
 // Diagnostics kept until the end of the file, then ordered by line and
 // written after the findings of the reading pass of the same line.
@@ -37,6 +79,12 @@ class Collected : public DiagnosticSink {
  public:
   void report(Diagnostic diagnostic) override {
     diagnostics_.push_back(std::move(diagnostic));
+  }
+  // The diagnostics of `other` after those held.
+  void take(Collected& other) {
+    std::move(other.diagnostics_.begin(), other.diagnostics_.end(),
+              std::back_inserter(diagnostics_));
+    other.diagnostics_.clear();
   }
   void passTo(FindingList& findings, DiagnosticSink& sink) {
     std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
@@ -57,6 +105,19 @@ class Collected : public DiagnosticSink {
 
  private:
   std::vector<Diagnostic> diagnostics_;
+};
+
+// The data-item usage added up from the blocks' and reported.
+struct UsageReport {
+  BlockWorkers& workers;
+  PartsInOrder& items;
+  Collected diagnostics;
+
+  static void run(void* context) {
+    UsageReport& report = *static_cast<UsageReport*>(context);
+    report.workers.addUsageTo(report.items.usage());
+    report.items.usage().report(report.diagnostics);
+  }
 };
 
 // What stands after the first Ctrl-Z: its bytes, and its lines as a
@@ -110,9 +171,15 @@ Hidden hiddenAfter(Platform& platform, const std::string& path,
 
 }  // namespace
 
+ReadShape readShapeFor(Platform& platform) {
+  const unsigned processors = std::max(platform.processors(), 1u);
+  return {kBlockBytes, std::min(processors - 1, kMostThreads)};
+}
+
 FileOutcome checkFile(Platform& platform, Output& output,
                       std::string_view display, std::string_view bindingValue,
-                      const WriterOptions& options, bool graph) {
+                      const WriterOptions& options, bool graph,
+                      const ReadShape& shape) {
   WriterOptions writerOptions = options;
   writerOptions.silent = graph;
   DiagnosticWriter writer(output, display, writerOptions);
@@ -124,39 +191,25 @@ FileOutcome checkFile(Platform& platform, Output& output,
   LineFile input(run, Binding::literal(value), kArea);
   watch.watchNextInput();
   input.openFile(OpenMode::kInput);
+  // The rules the line file reads by, for the blocks read apart.
+  const FileName name = parseFileName(value, FileKind::kLineFile);
+  const std::size_t maxLength =
+      name.maxLength != 0 && name.maxLength < kArea ? name.maxLength : kArea;
 
-  TagTable tags;
   FindingList findings(kArea);
-  RecordChecks records(findings);
   ProPart proPart;
-  ItemWorker items(kItemThreads);
-  datareorg::ItemGrouping grouping;
-  std::uint32_t line = 0;
-  while (!input.readNext().isEnd()) {
-    ++line;
-    const std::string_view record = input.record();
-    const std::string_view area = input.area();
-    const ConfigRecord config(area);
-    // ZIMREEXE decides for each line when it sees the next one; the first
-    // line is never looked at.
-    if (line > 1 && grouping.next(config)) {
-      std::uint64_t name;
-      std::memcpy(&name, config.name().data(), sizeof name);
-      findings.movedItem(line - 1, name, line);
-    }
-    const TagUse& use = tags.of(area);
-    records.take(record, area, line, use, watch.sawLoneLf());
-    if (use.pro) proPart.take(config, line);
-    if (use.items) {
-      items.takeLookedAt(
-          area, record.substr(0, std::min(record.size(), kReportArea)), line);
-    }
-  }
+  PartsInOrder items;
+  InOrder inOrder(findings, proPart, items);
+  LineFileBytes bytes(input);
+  BlockReader reader(bytes, shape.blockBytes, kArea);
+  BlockWorkers workers(platform, shape.threads, kArea, maxLength,
+                       name.format == LineFormat::kText);
+  workers.run(reader, inOrder);
+  const std::uint32_t line = reader.lines();
   input.closeFile();
   proPart.end(line);
 
   if (watch.sawEndMark()) {
-    FileName name = parseFileName(value, FileKind::kLineFile);
     Hidden hidden = hiddenAfter(platform, name.path, watch.endMarkOffset());
     if (hidden.bytes > 0) {
       const std::uint32_t at = watch.endMarkStartsLine() ? line + 1 : line;
@@ -174,13 +227,20 @@ FileOutcome checkFile(Platform& platform, Output& output,
     }
   }
 
-  // The usage is had first, so that the worker's memory is given back
-  // before the reorganizer's stores are made; its diagnostics follow the
-  // PRO checks'.
-  const ItemUsage& usage = items.finish();
+  // The data-item usage beside the PRO checks, for a file that was worth
+  // threads; else first, so that the workers' memory is given back before
+  // the reorganizer's stores are made. Its diagnostics follow the PRO
+  // checks'.
+  UsageReport usage{workers, items, {}};
+  std::thread beside;
+  const bool besides =
+      workers.threaded() &&
+      platform.startThread(&beside, &UsageReport::run, &usage);
+  if (!besides) UsageReport::run(&usage);
   ProChecks pros(platform, proPart);
   pros.run(collected);
-  usage.report(collected);
+  if (besides) platform.joinThread(&beside);
+  collected.take(usage.diagnostics);
   collected.passTo(findings, writer);
   if (graph) writeProGraph(output, display, proPart, pros);
 

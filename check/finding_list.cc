@@ -72,7 +72,8 @@ Diagnostic FindingList::describe(std::size_t i) {
       d.check = checks::kUnknownTag;
       d.message = tagMessage(f.word);
       break;
-    case Kind::kMovedItem: {
+    case Kind::kMovedItem:
+    case Kind::kMovedIfBegun: {
       const Name name(bytesOf(f.word));
       d.severity = Severity::kWarning;
       d.check = checks::kMovedItem;
@@ -86,6 +87,19 @@ Diagnostic FindingList::describe(std::size_t i) {
     }
   }
   return d;
+}
+
+void FindingList::takeFrom(const FindingList& part, bool proPartBegun) {
+  for (Finding f : part.findings_) {
+    if (f.kind == Kind::kMovedIfBegun) {
+      if (!proPartBegun) continue;
+      f.kind = Kind::kMovedItem;
+    } else if (f.kind == Kind::kLfLineEnds) {
+      if (lfHeld_) continue;
+      lfHeld_ = true;
+    }
+    add(f);
+  }
 }
 
 void FindingList::clear() {

@@ -45,6 +45,21 @@ class FindingList {
     add({line, Kind::kMovedItem, name, definedAt, 0});
   }
 
+  // The same, for a definition in a part of the file that is looked at
+  // apart from the records before it: the item is moved only when the PRO
+  // part has begun before that part (takeFrom).
+  void movedItemIfBegun(std::uint32_t line, std::uint64_t name,
+                        std::uint32_t definedAt) {
+    add({line, Kind::kMovedIfBegun, name, definedAt, 0});
+  }
+
+  // Takes the findings of `part`, the next part of the file, after those
+  // held: its moved items of movedItemIfBegun when `proPartBegun`, and its
+  // lf-line-ends only while none is held, since the file's is told once.
+  void takeFrom(const FindingList& part, bool proPartBegun);
+  // Lets the findings go, keeping their memory for the next part.
+  void empty() { findings_.clear(); }
+
   std::size_t size() const { return findings_.size(); }
   std::uint32_t lineOf(std::size_t i) const { return findings_[i].line; }
   // The diagnostic of finding `i`.
@@ -54,7 +69,7 @@ class FindingList {
 
  private:
   enum class Kind : std::uint8_t { kLfLineEnds, kLongLine, kUnknownTag,
-                                   kMovedItem };
+                                   kMovedItem, kMovedIfBegun };
   struct Finding {
     std::uint32_t line;
     Kind kind;
@@ -67,6 +82,7 @@ class FindingList {
 
   std::size_t areaSize_;
   std::vector<Finding> findings_;
+  bool lfHeld_ = false;
   // The message of each unknown tag, made once; a file with more such
   // tags than this has its further ones made each time.
   static constexpr std::size_t kKeptMessages = 256;

@@ -66,6 +66,12 @@ class ForwardingPlatform : public Platform {
     next_.unmapMemory(address, size);
   }
   int lockExclusive(int fd) override { return next_.lockExclusive(fd); }
+  bool startThread(std::thread* thread, ThreadWork work,
+                   void* context) override {
+    return next_.startThread(thread, work, context);
+  }
+  void joinThread(std::thread* thread) override { next_.joinThread(thread); }
+  unsigned processors() override { return next_.processors(); }
   [[noreturn]] void exit(int code) override {
     next_.exit(code);
     std::abort();  // a platform whose exit returns breaks the contract

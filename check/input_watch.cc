@@ -3,46 +3,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zim::check {
-
-namespace {
-
-// Whether `bytes` hold a LF with no CR just before it; `before` is the
-// byte before the first.
-bool holdsLoneLf(const char* bytes, std::size_t size, char before) {
-  if (size == 0) return false;
-  if (bytes[0] == '\n' && before != '\r') return true;
-  std::size_t i = 1;
-#if defined(__SSE2__)
-  // 64 bytes at a time: each byte that is a LF, against the byte before
-  // it that is no CR, looked at once for the four loads.
-  const __m128i lfs = _mm_set1_epi8('\n');
-  const __m128i crs = _mm_set1_epi8('\r');
-  auto lone = [&](std::size_t at) {
-    const __m128i here =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i previous =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
-    return _mm_andnot_si128(_mm_cmpeq_epi8(previous, crs),
-                            _mm_cmpeq_epi8(here, lfs));
-  };
-  for (; i + 64 <= size; i += 64) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(lone(i), lone(i + 16)),
-                                     _mm_or_si128(lone(i + 32), lone(i + 48)));
-    if (_mm_movemask_epi8(any) != 0) return true;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (bytes[i] == '\n' && bytes[i - 1] != '\r') return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void InputWatch::watchNextInput() {
   armed_ = true;
@@ -52,7 +13,6 @@ void InputWatch::watchNextInput() {
   beforeLast_ = '\0';
   endMark_ = -1;
   endMarkStartsLine_ = true;
-  loneLf_ = false;
 }
 
 int InputWatch::open(const std::string& path, OpenIntent intent) {
@@ -68,7 +28,6 @@ long InputWatch::read(int fd, char* buffer, std::size_t count) {
   long n = ForwardingPlatform::read(fd, buffer, count);
   if (fd != fd_ || n <= 0) return n;
   const auto size = static_cast<std::size_t>(n);
-  if (!loneLf_) loneLf_ = holdsLoneLf(buffer, size, last_);
   if (endMark_ < 0) {
     const void* mark = std::memchr(buffer, 0x1A, size);
     if (mark != nullptr) {

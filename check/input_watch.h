@@ -3,9 +3,7 @@
 // on and watches the bytes that the configuration's reads return, so that
 // the one pass that reads the records also tells where the first Ctrl-Z
 // stands (the suite reads nothing after it, and the checker says how much
-// it hides) and whether a LF stands anywhere but right after a CR: until
-// one does, no record holds a LF, since the suite's reading takes a LF
-// after a CR as part of the line end.
+// it hides) and whether it opens a line of its own.
 
 #ifndef CHECK_INPUT_WATCH_H_
 #define CHECK_INPUT_WATCH_H_
@@ -31,8 +29,6 @@ class InputWatch : public ForwardingPlatform {
   // stands just before it, so that it opens a line of its own.
   std::int64_t endMarkOffset() const { return endMark_; }
   bool endMarkStartsLine() const { return endMarkStartsLine_; }
-  // Whether the bytes read so far hold a LF with no CR just before it.
-  bool sawLoneLf() const { return loneLf_; }
 
  private:
   bool armed_ = false;
@@ -43,7 +39,6 @@ class InputWatch : public ForwardingPlatform {
   char beforeLast_ = '\0';
   std::int64_t endMark_ = -1;
   bool endMarkStartsLine_ = true;
-  bool loneLf_ = false;
 };
 
 }  // namespace zim::check

@@ -63,40 +63,6 @@ TEST_F(InputWatchTest, FirstEndMarkAcrossAnyReads) {
   }
 }
 
-// A LF is looked for only where no CR stands just before it, also when a
-// read ends between the two; wherever one is, the records may hold it.
-TEST_F(InputWatchTest, LoneLfAcrossAnyReads) {
-  struct Case {
-    std::string bytes;
-    bool loneLf;
-  };
-  const Case cases[] = {
-      {"AB\r\nCD\r\n", false},
-      {"AB\r\n\r\n\r\r\n", false},
-      {"\n", true},
-      {"AB\nCD", true},
-      {"AB\r\f\nCD", true},  // the FF went with the CR, the LF is the line's
-      {"AB\r\n\n", true},
-      {std::string(40, 'x') + "\r\n" + std::string(30, 'y') + "\n", true},
-      {std::string(31, 'x') + "\r\n" + std::string(31, 'y') + "\r\n", false},
-      {std::string(150, 'x') + "\r\n" + std::string(60, 'y') + "\n", true},
-      {std::string(63, 'x') + "\n" + std::string(100, 'y'), true},
-      {std::string(64, 'x') + "\r\n" + std::string(127, 'y') + "\r\n" +
-           std::string(70, 'z') + "\r\n",
-       false},
-  };
-  for (const Case& c : cases) {
-    for (std::size_t piece : {1, 2, 3, 16, 17, 64, 65, 256}) {
-      SCOPED_TRACE(testing::PrintToString(c.bytes) + " read by " +
-                   std::to_string(piece));
-      PosixPlatform real;
-      InputWatch watch(real);
-      readThrough(watch, c.bytes, piece);
-      EXPECT_EQ(watch.sawLoneLf(), c.loneLf);
-    }
-  }
-}
-
 TEST_F(InputWatchTest, OnlyTheFileOpenedForReadingNext) {
   test::writeBytes("A.CFG", "\x1A");
   test::writeBytes("B.CFG", "B\x1A");

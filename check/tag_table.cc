@@ -20,6 +20,8 @@ TagUse TagTable::useOf(std::string_view tag) {
   use.finding = !known && !(isTagShaped(tag) && nearestTag(tag).empty());
   use.pro = ProPart::looksAt(tag);
   use.items = dataxref::ReferenceCollector::looksAt(tag);
+  use.grouping = tag == tag::kDataItem || tag == tag::kProHeader ||
+                 tag == tag::kItemUse;
   return use;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // TagTable: what the tag of a record means to the checks, worked out the
 // first time the tag is met: whether the record is an unknown tag's
-// finding, whether the PRO part keeps it and whether ZIMXREXE's reference
-// step looks at it. A file holds a few dozen tags, so a record costs one
+// finding, whether the PRO part keeps it, whether ZIMXREXE's reference
+// step looks at it and whether ZIMREEXE's grouping does. A file holds a few dozen tags, so a record costs one
 // probe of a small table; the tags of a file with more than it holds are
 // worked out again each time, so that no file makes it grow.
 
@@ -20,6 +20,9 @@ struct TagUse {
   bool finding = false;  // neither a tag of the suite nor one of its own
   bool pro = false;      // ProPart::looksAt
   bool items = false;    // ReferenceCollector::looksAt
+  // One of the tags the data-item reorganizer's grouping looks at: a data
+  // item's, a PRO header's, or a data-item use's, which begin the PRO part.
+  bool grouping = false;
 };
 
 class TagTable {

@@ -14,16 +14,23 @@ namespace {
 TEST(TagTable, WhatEachTagMeans) {
   struct Case {
     std::string tag;
-    bool finding, pro, items;
+    bool finding, pro, items, grouping;
   };
   const Case cases[] = {
-      {"ENTPRN: ", false, true, true},   {"ENTDPR: ", false, true, false},
-      {"EPRINM: ", false, true, false},  {"INIPRO: ", false, true, false},
-      {"PRIPRO: ", false, true, false},  {"MORPRO? ", false, true, false},
-      {"ENTDIN: ", false, false, true},  {"DSPOUT: ", false, false, true},
-      {"ENTODN: ", false, false, true},  {"SEEONE? ", false, false, false},
-      {"SYSNAM: ", false, false, false}, {"entprn: ", true, false, false},
-      {"MORPRO: ", true, false, false},  {"        ", true, false, false},
+      {"ENTPRN: ", false, true, true, true},
+      {"ENTDPR: ", false, true, false, false},
+      {"EPRINM: ", false, true, false, false},
+      {"INIPRO: ", false, true, false, false},
+      {"PRIPRO: ", false, true, false, false},
+      {"MORPRO? ", false, true, false, false},
+      {"ENTDIN: ", false, false, true, true},
+      {"DSPOUT: ", false, false, true, false},
+      {"ENTODN: ", false, false, true, true},
+      {"SEEONE? ", false, false, false, false},
+      {"SYSNAM: ", false, false, false, false},
+      {"entprn: ", true, false, false, false},
+      {"MORPRO: ", true, false, false, false},
+      {"        ", true, false, false, false},
   };
   TagTable table;
   // Every tag twice, and many of the application's own in between, far
@@ -36,6 +43,7 @@ TEST(TagTable, WhatEachTagMeans) {
       EXPECT_EQ(use.finding, c.finding);
       EXPECT_EQ(use.pro, c.pro);
       EXPECT_EQ(use.items, c.items);
+      EXPECT_EQ(use.grouping, c.grouping);
     }
     for (int i = 0; i < 1000; ++i) {
       std::string own = "ZZ   Q: ";
@@ -43,7 +51,8 @@ TEST(TagTable, WhatEachTagMeans) {
       own[3] = static_cast<char>('A' + i / 26 % 26);
       own[4] = static_cast<char>('A' + i / 676);
       const TagUse& use = table.of(own + "NAME    ");
-      EXPECT_FALSE(use.finding || use.pro || use.items) << own;
+      EXPECT_FALSE(use.finding || use.pro || use.items || use.grouping)
+          << own;
     }
   }
 }

@@ -359,6 +359,16 @@ FileStatus LineFile::readNext(CallSite site) {
   return status_;
 }
 
+std::size_t LineFile::readBytes(char* buffer, std::size_t count,
+                               CallSite site) {
+  if (mode_ != OpenMode::kInput || passes_ != Passes::kOne) {
+    fail(FileStatus::wrongMode(), site);
+  }
+  const long n = run_.platform().read(fd_, buffer, count);
+  if (n < 0) fail(statusForError(static_cast<int>(-n), kind_), site);
+  return static_cast<std::size_t>(n);
+}
+
 FileStatus LineFile::endOfData(const CallSite& site) {
   if (passes_ != Passes::kOne && !dataEnded_) {
     dataEnded_ = true;

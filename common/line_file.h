@@ -69,6 +69,12 @@ class LineFile : public FileControl {
 
   // "00" with the record in the area, or "10" at the end of the data.
   FileStatus readNext(CallSite site = CallSite::current());
+  // Input opened by openFile, for a caller that applies the reading rules
+  // itself (never mixed with readNext): the next bytes of the file as
+  // they stand, at most `count`, read at once into `buffer`; 0 at the end
+  // of the file. A failure is fatal, with the status a readNext gets.
+  std::size_t readBytes(char* buffer, std::size_t count,
+                        CallSite site = CallSite::current());
   // Writes `record` (cut to the maximum line length) as one line.
   FileStatus writeRecord(std::string_view record,
                          CallSite site = CallSite::current());

@@ -524,6 +524,26 @@ TEST_F(LineFileDeathTest, ALimitedFirstPassStillSeesEveryByte) {
                "BQ: File status 97 on IN.CFG");
 }
 
+// The bytes as they stand, for a reader with rules of its own; a read
+// that fails ends the run as a readNext that fails does.
+TEST_F(LineFileDeathTest, ReadsBytesAsTheyStand) {
+  const std::string bytes = "A\tB\r\n\x1A" "C\n";
+  writeBytes("IN.CFG", bytes);
+  LineFile in(run_, Binding::literal("IN.CFG"), 16);
+  in.openFile(OpenMode::kInput);
+  std::string read;
+  char buffer[3];
+  for (std::size_t n; (n = in.readBytes(buffer, sizeof buffer)) > 0;) {
+    read.append(buffer, n);
+  }
+  EXPECT_EQ(read, bytes);
+  in.closeFile();
+  in.openFile(OpenMode::kInput);
+  platform_.failCall(Call::kRead, EIO);
+  EXPECT_FATAL(in.readBytes(buffer, sizeof buffer), kProgram,
+               "BQ: File status 97 on IN.CFG");
+}
+
 TEST_F(LineFileDeathTest, BindingFailures) {
   LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
   EXPECT_FATAL(in.openFile(OpenMode::kInput), kProgram, "BQ: File status 92 on <UNOPENED-FILE>");

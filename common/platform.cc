@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/file.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +272,19 @@ bool PosixPlatform::startThread(std::thread* thread, ThreadWork work,
 
 void PosixPlatform::joinThread(std::thread* thread) {
   if (thread->joinable()) thread->join();
+}
+
+unsigned PosixPlatform::processors() {
+  // Those of the process's affinity, which a pinned run narrows; else the
+  // processors online.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 }  // namespace zim

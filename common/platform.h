@@ -124,6 +124,8 @@ class Platform {
   using ThreadWork = void (*)(void* context);
   virtual bool startThread(std::thread*, ThreadWork, void*) { return false; }
   virtual void joinThread(std::thread*) {}
+  // The processors that the threads of the run may run on, at least 1.
+  virtual unsigned processors() { return 1; }
 };
 
 // The real platform: POSIX calls, retried on EINTR.
@@ -157,6 +159,7 @@ class PosixPlatform : public Platform {
   bool startThread(std::thread* thread, ThreadWork work,
                    void* context) override;
   void joinThread(std::thread* thread) override;
+  unsigned processors() override;
 };
 
 // Standard stream descriptors.

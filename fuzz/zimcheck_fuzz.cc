@@ -10,7 +10,9 @@
 //     the file, with a known check name; in JSON one object per line;
 //     a PRO graph is one DOT digraph;
 //   - the input is unchanged and no file is left behind (the PRO store of
-//     the reorganizer's phases lives in memory).
+//     the reorganizer's phases lives in memory);
+//   - the file read in small blocks, on two threads, gives the very same
+//     output and summary.
 //
 // The first byte chooses the options: text, JSON or the graph, the input's
 // format letter, --werror or --no-warnings. The rest is the file.
@@ -26,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/file_check.h"
+#include "check/output.h"
 #include "check/program.h"
 #include "common/testing/file_bytes.h"
 #include "fuzz/fuzz_platform.h"
@@ -204,6 +208,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       finding("the summary does not count the diagnostics", out, err);
     }
   }
+  // The same check with the file read in blocks of a few bytes.
+  zim::fuzz::FuzzPlatform cut;
+  zim::check::WriterOptions writer;
+  writer.format = mode == 1 ? zim::check::Format::kJson
+                            : zim::check::Format::kText;
+  writer.werror = werror;
+  writer.noWarnings = noWarnings;
+  std::string summary;
+  {
+    zim::check::Output output(cut, zim::kStdout);
+    summary = zim::check::checkFile(cut, output, "IN.CFG", arguments.back(),
+                                    writer, mode == 2,
+                                    {1 + input.size() % 61, 2})
+                  .summary;
+  }
+  if (cut.out() != out || summary + "\n" != err) {
+    finding("the file read in blocks gives another output", cut.out(),
+            summary);
+  }
+
   if (zim::test::readBytes("IN.CFG") != input) {
     finding("the input changed", out, err);
   }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The usage that the worker threads add up batch by batch is the usage of
-// one pass over the file: whatever section a batch begins in, and for
-// records the reference step passes over.
+// The usage that parts of a file add up to, each worked out apart and in
+// any order, is the usage of one pass over the file: whatever section a
+// part begins in, and for records the reference step passes over.
 
-#include "check/item_worker.h"
+#include "check/part_items.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,10 +38,10 @@ std::vector<std::string> reportOf(const ItemUsage& usage) {
   return gathered.lines;
 }
 
-// Many batches of records whose sections change often, so that batches
-// begin in each section: in an expression's section every token of a
-// text is a use, elsewhere only a marked one.
-TEST(ItemWorker, AddsUpToTheUsageOfOnePass) {
+// Many parts of a few records each, whose sections change often, so that
+// parts begin in each section: in an expression's section every token of
+// a text is a use, elsewhere only a marked one.
+TEST(PartItems, AddUpToTheUsageOfOnePass) {
   std::mt19937 random(7);
   const std::vector<std::string> heads = {
       "ENTDIN: ", "ENTDBN: ", "ENTDBR: ", "ENTXPR: ", "ENTPRN: ", "ENTODN: ",
@@ -60,23 +61,57 @@ TEST(ItemWorker, AddsUpToTheUsageOfOnePass) {
 
   ItemUsage onePass;
   ItemReferences references(onePass, dataxref::kPronameSection);
-  // Batches of a few records each.
-  ItemWorker worker(3, 200);
   std::uint32_t line = 0;
   for (const std::string& record : records) {
-    const std::string padded = area(record);
     ++line;
-    references.take(padded, record, line);
-    worker.take(padded, record, line);
+    references.take(area(record), record, line);
   }
   const std::vector<std::string> expected = reportOf(onePass);
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(reportOf(worker.finish()), expected);
+
+  // Parts of 1 to 12 records, a part of none among them.
+  struct Part {
+    std::size_t from;
+    std::size_t to;
+  };
+  std::vector<Part> parts;
+  for (std::size_t from = 0; from < records.size();) {
+    const std::size_t to =
+        std::min(records.size(), from + random() % 13);
+    parts.push_back({from, to});
+    from = to;
+  }
+  // Each part goes to one of two usages at random, as to one of two
+  // threads: each usage takes its parts in file order, the two usages
+  // take turns at random.
+  std::vector<std::size_t> of[2];
+  for (std::size_t i = 0; i < parts.size(); ++i) of[random() % 2].push_back(i);
+  std::vector<PartItems::Begun> begun(parts.size());
+  ItemUsage rest[2];
+  PartItems items;
+  std::size_t next[2] = {0, 0};
+  while (next[0] < of[0].size() || next[1] < of[1].size()) {
+    std::size_t u = random() % 2;
+    if (next[u] == of[u].size()) u = 1 - u;
+    const std::size_t i = of[u][next[u]++];
+    items.begin(rest[u], begun[i]);
+    for (std::size_t r = parts[i].from; r < parts[i].to; ++r) {
+      if (!dataxref::ReferenceCollector::looksAt(area(records[r]))) continue;
+      items.take(area(records[r]), records[r],
+                 static_cast<std::uint32_t>(r + 1));
+    }
+    items.end();
+  }
+  PartsInOrder inOrder;
+  for (const PartItems::Begun& b : begun) inOrder.add(b);
+  inOrder.usage().add(rest[0]);
+  inOrder.usage().add(rest[1]);
+  EXPECT_EQ(reportOf(inOrder.usage()), expected);
 }
 
-// A record the worker passes over releases nothing and leaves the section
-// as it was, for every tag of the suite and for others.
-TEST(ItemWorker, PassesOverOnlyWhatTheReferenceStepIgnores) {
+// A record the reference step passes over releases nothing and leaves
+// the section as it was, for every tag of the suite and for others.
+TEST(PartItems, PassOverOnlyWhatTheReferenceStepIgnores) {
   std::vector<std::string> tags(tag::kAll.begin(), tag::kAll.end());
   tags.push_back("COMENT: ");
   for (const std::string& t : tags) {
@@ -90,15 +125,6 @@ TEST(ItemWorker, PassesOverOnlyWhatTheReferenceStepIgnores) {
       EXPECT_TRUE(usage.empty()) << t;
       EXPECT_EQ(references.section(), section) << t;
     }
-  }
-}
-
-// A worker that goes before finish() stops its threads.
-TEST(ItemWorker, StopsWhenGoneEarly) {
-  ItemWorker worker(2);
-  for (std::uint32_t line = 1; line <= 20000; ++line) {
-    const std::string record = "DSPOUT: =A" + std::to_string(line);
-    worker.take(area(record), record, line);
   }
 }
 
