@@ -36,7 +36,9 @@ constexpr std::size_t kHeadLength = 16;
 constexpr std::size_t kMostPerRecord = 2 * kMaxTokens;
 constexpr std::size_t kOutputRecords = 64 * 1024;
 
-struct Batch {
+// Each on cache lines of its own, as the two threads work on different
+// batches at once.
+struct alignas(64) Batch {
   ReferenceCollector::State start;  // what the records before left
   char* input = nullptr;
   std::size_t inputUsed = 0;
@@ -236,7 +238,7 @@ class Beside {
   CallSite readSite_;
   NoSink noSink_;
   ReferenceCollector tracker_;  // the state after the records added
-  std::array<Batch, kSlots> batches_;
+  alignas(64) std::array<Batch, kSlots> batches_;
   Platform* platform_ = nullptr;  // while the worker runs
   std::thread worker_;
   bool reading_ = false;  // the run's thread is in a read
@@ -244,8 +246,8 @@ class Beside {
   std::uint32_t filling_ = 0;
   std::uint32_t handedOn_ = 0;
   // Batches handed to the worker (kEnded: no more come); batches done.
-  std::atomic<std::uint32_t> handed_{0};
-  std::atomic<std::uint32_t> done_{0};
+  alignas(64) std::atomic<std::uint32_t> handed_{0};
+  alignas(64) std::atomic<std::uint32_t> done_{0};
 };
 
 }  // namespace
