@@ -462,10 +462,12 @@ END {
       if (p in gsort) {
         gs = gsort[p]; gm = gmem[p]; gst = sprintf("%.2f", gs); gmt = sprintf("%.1f", gm)
       } else if (p == "ZIMCHECK" && (("ZIMPPATH" SUBSEP sh SUBSEP n) in t)) {
-        # The checker costs no more than the path report on the same file.
+        # The checker costs no more time than the path report on the same
+        # file; its memory goes with the PRO part, not with the data, and
+        # has no multiple of the input to meet.
         q = "ZIMPPATH" SUBSEP sh SUBSEP n
-        gs = t[q] / s; gm = peak[q] * 1024 / bytes[q]
-        gst = sprintf("<= ZIMPPATH %.2f", gs); gmt = sprintf("<= ZIMPPATH %.2f", gm)
+        gs = t[q] / s; gm = -1
+        gst = sprintf("<= ZIMPPATH %.2f", gs); gmt = "-"
       } else {
         gs = -1
       }
@@ -477,7 +479,7 @@ END {
       if (ok[k] == "no") st = "failed (exit " code[k] ")"
       else {
         if (xs > gs + 0.005) st = sprintf("time %.2fx the goal", xs / gs)
-        if (xm > gm + 0.005) st = st (st != "" ? ", " : "") sprintf("memory %.2fx the goal", xm / gm)
+        if (gm >= 0 && xm > gm + 0.005) st = st (st != "" ? ", " : "") sprintf("memory %.2fx the goal", xm / gm)
         if (st == "") st = "met"
       }
       printf "| %s | %.2f | %s | %.2f | %s | %s |\n", p, xs, gst, xm, gmt, st

@@ -37,6 +37,9 @@ constexpr std::size_t kBlockBytes = 256 * 1024;
 // holds a data-item table of its own.
 constexpr unsigned kMostThreads = 7;
 
+// The reads of what follows an early Ctrl-Z, which is only counted.
+constexpr std::size_t kRestBytes = 64 * 1024;
+
 // The bytes of the configuration as they stand, through its line file.
 class LineFileBytes : public ByteSource {
  public:
@@ -120,55 +123,6 @@ struct UsageReport {
   }
 };
 
-// What stands after the first Ctrl-Z: its bytes, and its lines as a
-// reader would count them if the mark were gone (CR ends a line; Ctrl-Z
-// bytes at the very end, the end mark a program writes, count for
-// nothing).
-struct Hidden {
-  std::int64_t bytes = 0;
-  std::int64_t lines = 0;
-};
-
-Hidden hiddenAfter(Platform& platform, const std::string& path,
-                   std::int64_t markOffset) {
-  Hidden hidden;
-  int fd = platform.open(path, OpenIntent::kRead);
-  if (fd < 0) return hidden;
-  std::unique_ptr<char[]> buffer(new char[1 << 16]);
-  std::int64_t offset = markOffset + 1;
-  std::int64_t contentEnd = offset;  // just after the last byte but Ctrl-Z
-  bool openLine = false;             // bytes since the last line end
-  char previous = '\0';
-  std::int64_t linesAtContentEnd = 0;
-  bool openAtContentEnd = false;
-  for (;;) {
-    long n = platform.pread(fd, buffer.get(), 1 << 16, offset);
-    if (n <= 0) break;
-    for (long i = 0; i < n; ++i) {
-      const char c = buffer[static_cast<std::size_t>(i)];
-      if (c == 0x1A) {
-        previous = c;
-        continue;
-      }
-      if (c == '\r') {
-        ++hidden.lines;
-        openLine = false;
-      } else if (!((c == '\n' || c == '\f') && previous == '\r')) {
-        openLine = true;  // a LF or FF right after a CR belongs to it
-      }
-      previous = c;
-      contentEnd = offset + i + 1;
-      linesAtContentEnd = hidden.lines;
-      openAtContentEnd = openLine;
-    }
-    offset += n;
-  }
-  platform.close(fd);
-  hidden.bytes = contentEnd - (markOffset + 1);
-  hidden.lines = linesAtContentEnd + (openAtContentEnd ? 1 : 0);
-  return hidden;
-}
-
 }  // namespace
 
 ReadShape readShapeFor(Platform& platform) {
@@ -206,12 +160,21 @@ FileOutcome checkFile(Platform& platform, Output& output,
                        name.format == LineFormat::kText);
   workers.run(reader, inOrder);
   const std::uint32_t line = reader.lines();
+  if (watch.sawEndMark()) {
+    // The rest of the file, read on to its end through the watch, which
+    // counts what the mark hides; the same stream, so that a pipe or a
+    // fifo is read once too.
+    std::unique_ptr<char[]> rest(new char[kRestBytes]);
+    while (input.readBytes(rest.get(), kRestBytes) > 0) {
+    }
+  }
   input.closeFile();
   proPart.end(line);
 
   if (watch.sawEndMark()) {
-    Hidden hidden = hiddenAfter(platform, name.path, watch.endMarkOffset());
-    if (hidden.bytes > 0) {
+    const std::int64_t hiddenBytes = watch.hiddenBytes();
+    const std::int64_t hiddenLines = watch.hiddenLines();
+    if (hiddenBytes > 0) {
       const std::uint32_t at = watch.endMarkStartsLine() ? line + 1 : line;
       collected.report(
           {at,
@@ -219,10 +182,10 @@ FileOutcome checkFile(Platform& platform, Output& output,
            checks::kEarlyEndMark,
            "a Ctrl-Z stands before the end of the file: every program of "
            "the suite stops reading there, which hides " +
-               std::to_string(hidden.bytes) +
-               (hidden.bytes == 1 ? " byte" : " bytes") + " in " +
-               std::to_string(hidden.lines) +
-               (hidden.lines == 1 ? " line" : " lines") + " after it",
+               std::to_string(hiddenBytes) +
+               (hiddenBytes == 1 ? " byte" : " bytes") + " in " +
+               std::to_string(hiddenLines) +
+               (hiddenLines == 1 ? " line" : " lines") + " after it",
            {}});
     }
   }

@@ -13,6 +13,28 @@ void InputWatch::watchNextInput() {
   beforeLast_ = '\0';
   endMark_ = -1;
   endMarkStartsLine_ = true;
+  hidden_ = HiddenCount();
+}
+
+void InputWatch::HiddenCount::take(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = bytes[i];
+    ++seen_;
+    if (c == 0x1A) {
+      previous_ = c;
+      continue;
+    }
+    if (c == '\r') {
+      ++lines_;
+      openLine_ = false;
+    } else if (!((c == '\n' || c == '\f') && previous_ == '\r')) {
+      openLine_ = true;  // a LF or FF right after a CR belongs to it
+    }
+    previous_ = c;
+    contentEnd_ = seen_;
+    linesAtContentEnd_ = lines_;
+    openAtContentEnd_ = openLine_;
+  }
 }
 
 int InputWatch::open(const std::string& path, OpenIntent intent) {
@@ -28,7 +50,9 @@ long InputWatch::read(int fd, char* buffer, std::size_t count) {
   long n = ForwardingPlatform::read(fd, buffer, count);
   if (fd != fd_ || n <= 0) return n;
   const auto size = static_cast<std::size_t>(n);
-  if (endMark_ < 0) {
+  if (endMark_ >= 0) {
+    hidden_.take(buffer, size);
+  } else {
     const void* mark = std::memchr(buffer, 0x1A, size);
     if (mark != nullptr) {
       const auto at =
@@ -41,6 +65,7 @@ long InputWatch::read(int fd, char* buffer, std::size_t count) {
       endMarkStartsLine_ =
           endMark_ == 0 || before == '\r' ||
           ((before == '\n' || before == '\f') && twoBefore == '\r');
+      hidden_.take(buffer + at + 1, size - at - 1);
     }
   }
   beforeLast_ = size > 1 ? buffer[size - 2] : last_;

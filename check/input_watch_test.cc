@@ -34,18 +34,24 @@ TEST_F(InputWatchTest, FirstEndMarkAcrossAnyReads) {
     std::string bytes;
     std::int64_t offset;  // -1: none
     bool startsLine;
+    // What the mark hides: the bytes up to the last that is no Ctrl-Z,
+    // and the lines in them.
+    std::int64_t hiddenBytes = 0;
+    std::int64_t hiddenLines = 0;
   };
   const Case cases[] = {
       {"\x1A", 0, true},
       {"AB\r\x1A", 3, true},
       {"AB\r\n\x1A"
        "CD\x1A",
-       4, true},
+       4, true, 2, 1},
       {"AB\r\f\x1A", 4, true},
-      {"AB\x1A\r\n", 2, false},
+      {"AB\x1A\r\n", 2, false, 2, 1},
       {"\n\x1A", 1, false},  // a LF alone is a byte of the line
       {"AB\n\x1A", 3, false},
       {"A\rB\r\n", -1, true},
+      {"\x1A\x1A" "A\r\nB\x1A\n\x1A\x1A", 0, true, 7, 2},
+      {"\x1A" "A\rB\r\n\r\n", 0, true, 7, 3},
   };
   for (const Case& c : cases) {
     for (std::size_t piece = 1; piece <= 4; ++piece) {
@@ -59,6 +65,8 @@ TEST_F(InputWatchTest, FirstEndMarkAcrossAnyReads) {
       if (c.offset >= 0) {
         EXPECT_EQ(watch.endMarkStartsLine(), c.startsLine);
       }
+      EXPECT_EQ(watch.hiddenBytes(), c.hiddenBytes);
+      EXPECT_EQ(watch.hiddenLines(), c.hiddenLines);
     }
   }
 }

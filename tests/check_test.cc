@@ -5,11 +5,13 @@
 // configuration bound like the suite's, JSON, and the PRO graph.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/testing/sanitizers.h"
@@ -383,6 +385,41 @@ TEST(Check, BadCommandLinesAndMissingFilesEndWithTwo) {
     SCOPED_TRACE(b.err);
     expectRun(checkIn(dir, b.arguments, b.env), "", 2, b.err);
   }
+}
+
+// What an early Ctrl-Z hides is counted on the stream that is read, so a
+// fifo (which can be read only once, and whose path opened again would
+// wait for a writer for ever) tells the same as a file of its bytes.
+TEST(Check, AnEarlyEndMarkOnAFifo) {
+  std::string hidden = "ENTPRN: B\r\nENTDPR: A\r\n";
+  for (int i = 0; i < 20000; ++i) hidden += "COMMNT: after the mark\r\n";
+  hidden += "ENTDPR: B";
+  const std::string bytes =
+      "INIPRO: A\r\nENTPRN: A\r\nENTDPR: B\r\n\x1A" + hidden + "\x1A\x1A";
+  const std::string out =
+      R"x(app.cfg:3: error: destination "B       " of PRO "A       " names no PRO: ZIMAREOR and ZIMPREOR end with "FATAL ERROR READ ERROR" (exit code 64) [dangling-destination]
+app.cfg:4: error: a Ctrl-Z stands before the end of the file: every program of the suite stops reading there, which hides )x" +
+      std::to_string(hidden.size()) + " bytes in 20003 lines after it [early-end-mark]\n";
+  TempDir dir;
+  dir.write("app.cfg", bytes);
+  expectRun(checkIn(dir, {"app.cfg"}), out, 1,
+            "2 errors, 0 warnings in app.cfg\n");
+
+  ASSERT_EQ(::unlink(dir.file("app.cfg").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("app.cfg").c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(dir.file("app.cfg").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  const ProcessResult fromFifo = checkIn(dir, {"app.cfg"});
+  writer.join();
+  expectRun(fromFifo, out, 1, "2 errors, 0 warnings in app.cfg\n");
 }
 
 TEST(Check, AFileThatCannotBeRead) {

@@ -54,6 +54,24 @@ void expectReorganized(const Lines& input, const Lines& output,
   EXPECT_EQ(r.files, (std::vector<std::string>{"IN.CFG", "OUT.CFG"}));
 }
 
+// The same run in memory and with a budget small enough that the sort
+// writes its runs to the work file: the same bytes, and the work file gone.
+void expectInMemoryAndThroughTheWorkFile(const Lines& input,
+                                         const Lines& output,
+                                         std::string_view count) {
+  for (const char* memory : {"", "96K"}) {
+    SCOPED_TRACE(memory);
+    Environment env = kEnv;
+    if (*memory != '\0') env.emplace_back("ZIMSORT_MEMORY", memory);
+    Reorganized r = reorganize(config(input), env);
+    EXPECT_EQ(r.process.exitCode, 0);
+    EXPECT_EQ(r.process.err, "");
+    EXPECT_EQ(r.process.out, closingLine(count));
+    expectSameBytes(r.output, written(output));
+    EXPECT_EQ(r.files, (std::vector<std::string>{"IN.CFG", "OUT.CFG"}));
+  }
+}
+
 struct Case {
   const char* name;
   Lines input;
@@ -145,17 +163,7 @@ TEST(DataReorganizer, SortsThroughTheWorkFile) {
     input.insert(input.end(), g->begin(), g->end());
   }
   for (const Lines& g : groups) output.insert(output.end(), g.begin(), g.end());
-  for (const char* memory : {"", "96K"}) {
-    SCOPED_TRACE(memory);
-    Environment env = kEnv;
-    if (*memory != '\0') env.emplace_back("ZIMSORT_MEMORY", memory);
-    Reorganized r = reorganize(config(input), env);
-    EXPECT_EQ(r.process.exitCode, 0);
-    EXPECT_EQ(r.process.err, "");
-    EXPECT_EQ(r.process.out, closingLine("03000"));
-    expectSameBytes(r.output, written(output));
-    EXPECT_EQ(r.files, (std::vector<std::string>{"IN.CFG", "OUT.CFG"}));
-  }
+  expectInMemoryAndThroughTheWorkFile(input, output, "03000");
 }
 
 // Groups of many lines of many lengths, so that the lines of one group go
@@ -199,16 +207,7 @@ TEST(DataReorganizer, LongGroupsKeepEveryLine) {
     output.insert(output.end(), g.begin(), g.end());
   }
   output.insert(output.end(), proPart.begin(), proPart.end());
-  for (const char* memory : {"", "96K"}) {
-    SCOPED_TRACE(memory);
-    Environment env = kEnv;
-    if (*memory != '\0') env.emplace_back("ZIMSORT_MEMORY", memory);
-    Reorganized r = reorganize(config(input), env);
-    EXPECT_EQ(r.process.exitCode, 0);
-    EXPECT_EQ(r.process.err, "");
-    EXPECT_EQ(r.process.out, closingLine("00400"));
-    expectSameBytes(r.output, written(output));
-  }
+  expectInMemoryAndThroughTheWorkFile(input, output, "00400");
 }
 
 // A run over ten million lines is too slow and too large under the
