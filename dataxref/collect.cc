@@ -41,14 +41,13 @@ ReferenceCollector::ReferenceCollector(XrefSink& sink) : sink_(sink) {}
 ReferenceCollector::ReferenceCollector(XrefSink& sink, char section)
     : sink_(sink), currentSection_(section) {}
 
-void ReferenceCollector::defineItem(std::string_view name) {
+void ReferenceCollector::defineItem(std::string_view name, bool releases) {
   addDecimal(itemCounter_, 1);
   setUser(name);
   std::string_view number(itemDigits_, kNumLength);
   const Name item(name);
-  for (char section : {kDbRecordSection, kUsedInSection, kPronameSection}) {
-    release(section, item, suite::kBlankName, number);
-  }
+  for (char section : {kDbRecordSection, kUsedInSection, kPronameSection})
+    if (releases) release(section, item, suite::kBlankName, number);
   currentSection_ = kPronameSection;
 }
 
@@ -109,35 +108,36 @@ constexpr std::array<std::uint64_t, 8> kLookedAt = {
 
 }  // namespace
 
-void ReferenceCollector::take(std::string_view area, std::string_view record) {
+template <bool kReleases>
+void ReferenceCollector::step(std::string_view area, std::string_view record) {
   if (area.size() < kTagLength) return;
   // The tag as one word: one comparison finds what the record is.
   const ConfigRecord config(area);
   switch (loadLittleEndian(area.data())) {
     case tagWord(tag::kDataItem):
-      defineItem(config.name());
+      defineItem(config.name(), kReleases);
       break;
     case tagWord(tag::kDatabase):
       startDatabase();
       break;
     case tagWord(tag::kDatabaseRecord):
       startDatabaseRecord();
-      scan(record, false);
+      if (kReleases) scan(record, false);
       break;
     case tagWord(tag::kExpression):
       currentSection_ = kUsedInSection;
-      scan(record, true);
+      if (kReleases) scan(record, true);
       break;
     case tagWord(tag::kProHeader):
       currentSection_ = kPronameSection;
       setUser(config.name());
       break;
     case tagWord(tag::kItemUse):
-      useItem(config.name());
+      if (kReleases) useItem(config.name());
       break;
     case tagWord(tag::kDisplayText):
     case tagWord(tag::kLoopText):
-      scan(record, false);
+      if (kReleases) scan(record, false);
       break;
     default:
       break;
@@ -177,31 +177,12 @@ ReferenceCollector::State ReferenceCollector::state() const {
   return state;
 }
 
+void ReferenceCollector::take(std::string_view area, std::string_view record) {
+  step<true>(area, record);
+}
+
 void ReferenceCollector::settle(std::string_view area) {
-  if (area.size() < kTagLength) return;
-  const ConfigRecord config(area);
-  switch (loadLittleEndian(area.data())) {
-    case tagWord(tag::kDataItem):
-      addDecimal(itemCounter_, 1);
-      setUser(config.name());
-      currentSection_ = kPronameSection;
-      break;
-    case tagWord(tag::kDatabase):
-      startDatabase();
-      break;
-    case tagWord(tag::kDatabaseRecord):
-      startDatabaseRecord();
-      break;
-    case tagWord(tag::kExpression):
-      currentSection_ = kUsedInSection;
-      break;
-    case tagWord(tag::kProHeader):
-      currentSection_ = kPronameSection;
-      setUser(config.name());
-      break;
-    default:
-      break;
-  }
+  step<false>(area, {});
 }
 
 namespace {

@@ -81,7 +81,11 @@ class ReferenceCollector : private NameSink {
   char section() const { return currentSection_; }
 
  private:
-  void defineItem(std::string_view name);
+  // take() releasing, settle() not: one walk over the tags, so that the
+  // state the two leave is the same.
+  template <bool kReleases>
+  void step(std::string_view area, std::string_view record);
+  void defineItem(std::string_view name, bool releases);
   void startDatabase();
   void startDatabaseRecord();
   void useItem(std::string_view name);
