@@ -133,6 +133,11 @@ void KeyedFile::readSlot(std::uint32_t slot, char* record,
     std::memcpy(record, copy, recordLength_);
     return;
   }
+  readFromFile(slot, record, site);
+}
+
+void KeyedFile::readFromFile(std::uint32_t slot, char* record,
+                             const CallSite& site) {
   std::int64_t offset = static_cast<std::int64_t>(slot) *
                         static_cast<std::int64_t>(recordLength_);
   std::size_t done = 0;
@@ -254,23 +259,25 @@ FileStatus KeyedFile::readNext(char* record, CallSite site) {
 }
 
 FileStatus KeyedFile::readByKey(char* record, CallSite site) {
-  requireMode(mode_ == OpenMode::kUpdate, site);
-  std::uint32_t slot = index_.find(keyOf(record));
-  if (slot == KeyIndex::kNone) return finish(FileStatus::keyNotFound(), site);
-  readSlot(slot, record, site);
-  beforeFirst_ = false;
-  positionSlot_ = slot;
-  lastLength_ = static_cast<std::uint16_t>(recordLength_);
-  return finish(FileStatus::ok(), site);
+  return positionByKey(record, true, site);
 }
 
 FileStatus KeyedFile::findByKey(char* record, CallSite site) {
+  return positionByKey(record, false, site);
+}
+
+FileStatus KeyedFile::positionByKey(char* record, bool copyHeld,
+                                    const CallSite& site) {
   requireMode(mode_ == OpenMode::kUpdate, site);
   std::uint32_t slot = index_.find(keyOf(record));
   if (slot == KeyIndex::kNone) return finish(FileStatus::keyNotFound(), site);
-  // A record of the file alone is read all the same, so that a file
-  // changed under the run shows here as it would at readByKey.
-  if (cache_->find(slot) == nullptr) readSlot(slot, record, site);
+  if (const char* held = cache_->find(slot)) {
+    if (copyHeld) std::memcpy(record, held, recordLength_);
+  } else {
+    // A record of the file alone is read all the same, so that a file
+    // changed under the run shows here as it would at readByKey.
+    readFromFile(slot, record, site);
+  }
   beforeFirst_ = false;
   positionSlot_ = slot;
   lastLength_ = static_cast<std::uint16_t>(recordLength_);

@@ -87,6 +87,11 @@ class KeyedFile : public FileControl {
   void requireMode(bool allowed, const CallSite& site);
   void loadFile(const CallSite& site);
   void readSlot(std::uint32_t slot, char* record, const CallSite& site);
+  // A record that the cache does not hold, from the file, checked.
+  void readFromFile(std::uint32_t slot, char* record, const CallSite& site);
+  // readByKey, and with `copyHeld` false findByKey: a record the cache
+  // holds is left there.
+  FileStatus positionByKey(char* record, bool copyHeld, const CallSite& site);
   // The cache's copy of `slot`, held now if it is the next slot and can
   // be; nullptr when the record lives in the file only.
   char* holdCopy(std::uint32_t slot);

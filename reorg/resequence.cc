@@ -33,9 +33,9 @@ void releaseRecords(Run& run, LineFile& input, ProStore& store,
   typename Entry::Batch batch(sort.area(), Entry::kMaxLength);
   std::array<char, V::kKeyWidth> currentKey;
   std::memcpy(currentKey.data(), V::kHeaderKey.data(), currentKey.size());
-  // Under the OrphanKey only the PRO headers are written back, as lines
-  // shown; every other line counts and nothing more, so it goes to the
-  // sort as an empty line.
+  // Under the OrphanKey the lines are deleted: a PRO header is shown on
+  // the console, every other line only counted, so it goes to the sort as
+  // an empty line.
   bool orphan = false;
   ProEntry entry;
   const auto release = [&] {

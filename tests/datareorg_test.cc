@@ -214,10 +214,10 @@ TEST(DataReorganizer, LongGroupsKeepEveryLine) {
 // sanitizers.
 using test::kSanitized;
 
-// Past 9999999 lines the 7-digit record number wraps; the lines of a group
-// still keep their input order. Data item B's group runs from line 1 to
-// line 10000000, "WRAPPED", whose record number is 0000000: it stays the
-// last line of the group, behind the lines numbered from 0000001.
+// A group of ten million lines, more than a 7-digit line number could
+// count, keeps its input order: data item B's group runs from line 1 to
+// line 10000000, "WRAPPED", which stays the last line of the group,
+// behind the lines before it.
 TEST(DataReorganizer, GroupsKeepTheirOrderPastTenMillionLines) {
   if (kSanitized) GTEST_SKIP() << "too slow under the sanitizers";
   constexpr std::size_t kPlainLines = 9999997;  // lines 3 to 9999999
