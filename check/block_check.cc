@@ -55,7 +55,7 @@ BlockCheck::BlockCheck(std::size_t areaSize, std::size_t maxLength,
 }
 
 void BlockCheck::check(const Block& block, BlockResult& result) {
-  result.findings.empty();
+  result.findings.reset();
   result.pros.clear();
   result.proPartBegins = false;
   RecordChecks records(result.findings);

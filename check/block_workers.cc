@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "check/block_workers.h"
 
-#include <algorithm>
-
 namespace zim::check {
 
 BlockWorkers::BlockWorkers(Platform& platform, unsigned threads,
@@ -129,7 +127,6 @@ void BlockWorkers::addUsageTo(ItemUsage& usage) {
   for (const auto& worker : workers_) usage.add(worker->check->usage());
   own_.reset();
   workers_.clear();
-  slots_.clear();
 }
 
 }  // namespace zim::check

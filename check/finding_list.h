@@ -58,7 +58,7 @@ class FindingList {
   // lf-line-ends only while none is held, since the file's is told once.
   void takeFrom(const FindingList& part, bool proPartBegun);
   // Lets the findings go, keeping their memory for the next part.
-  void empty() { findings_.clear(); }
+  void reset() { findings_.clear(); }
 
   std::size_t size() const { return findings_.size(); }
   std::uint32_t lineOf(std::size_t i) const { return findings_[i].line; }

@@ -11,8 +11,8 @@ namespace zim::check {
 
 namespace {
 
-// The first table of a usage: small, since most usages the worker makes
-// hold the few records before a batch's first setting record.
+// The first table of a usage: small, since most usages a block makes
+// (PartItems::Begun) hold the few records before its first setting record.
 constexpr unsigned kFirstBits = 6;
 
 // The earlier of two places, 0 counting as none.

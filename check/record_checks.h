@@ -56,18 +56,11 @@ class RecordChecks {
       findings_.unknownTag(line, tag);
     }
   }
-  // The same, the tag looked up here and every record looked into for LFs.
-  void take(std::string_view record, std::string_view area,
-            std::uint32_t line) {
-    take(record, area, line, tags_.of(area), true);
-  }
-
  private:
   void checkLine(std::string_view record, std::uint32_t line, bool mayHoldLf);
 
   FindingList& findings_;
   bool lfReported_ = false;
-  TagTable tags_;
 };
 
 // The tag of the suite that `tag` misses by one character or by letter

@@ -42,7 +42,7 @@ TEST(RecordChecks, LengthsAndLineEnds) {
   auto take = [&](const std::string& record, std::uint32_t line) {
     std::string area = record;
     area.resize(std::max<std::size_t>(record.size(), 16), ' ');
-    checks.take(record, area, line);
+    checks.take(record, area, line, TagTable::useOf(area), true);
   };
   take("COMMNT: " + std::string(1032, 'x'), 1);  // 1040: whole everywhere
   take("COMMNT: " + std::string(1033, 'x'), 2);  // the reports cut it
