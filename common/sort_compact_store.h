@@ -15,8 +15,8 @@
 // With a platform that gives a second thread, a large table is split on
 // the caller's thread and its parts are spread on the second one, in
 // table order, while the caller reads back the entries already in place:
-// read(i) waits until entry i is. Every other call waits for the whole
-// order first.
+// read(i) waits until entry i is; add, order, dropRecords, clear and the
+// destructor wait for the whole order first.
 
 #ifndef COMMON_SORT_COMPACT_STORE_H_
 #define COMMON_SORT_COMPACT_STORE_H_

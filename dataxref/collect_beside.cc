@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/config_record.h"
 #include "common/platform.h"
 #include "common/run.h"
 #include "dataxref/collect.h"
@@ -29,7 +30,7 @@ constexpr std::size_t kSlots = 4;
 // record, blank-padded to the tag and name.
 constexpr std::size_t kInputBytes = 64 * 1024;
 constexpr std::size_t kLengthBytes = 2;
-constexpr std::size_t kHeadLength = 16;
+constexpr std::size_t kHeadLength = kTagLength + kNameLength;
 // The most XrefRecords a record can give: two names in each token of a
 // value. A batch takes records while their most fits its output, whose
 // pages are touched only as far as records are truly built.
@@ -238,7 +239,7 @@ class Beside {
   CallSite readSite_;
   NoSink noSink_;
   ReferenceCollector tracker_;  // the state after the records added
-  alignas(64) std::array<Batch, kSlots> batches_;
+  std::array<Batch, kSlots> batches_;  // each on its own cache lines
   Platform* platform_ = nullptr;  // while the worker runs
   std::thread worker_;
   bool reading_ = false;  // the run's thread is in a read
