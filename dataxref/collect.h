@@ -26,7 +26,6 @@
 #include "common/line_file.h"
 #include "common/name.h"
 #include "common/sort_file.h"
-#include "dataxref/collect_beside.h"
 #include "dataxref/scan_value.h"
 #include "dataxref/xref_record.h"
 
@@ -77,6 +76,9 @@ class ReferenceCollector : private NameSink {
   // `area`: a record of any other tag releases nothing and changes no
   // state, so a caller may pass it over.
   static bool looksAt(std::string_view area);
+  // Whether take() reads the value (its `record`) of a record of the tag
+  // that begins `area`; of every other tag it reads the tag and the name.
+  static bool scansValue(std::string_view area);
   // The section that the references of the next record take.
   char section() const { return currentSection_; }
 
