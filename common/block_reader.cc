@@ -91,7 +91,7 @@ void Block::PageDelete::operator()(char* bytes) const {
 }
 
 BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes,
-                         std::size_t areaSize, Fill fill)
+                         std::size_t areaSize, Fill fill, Lines lines)
     : source_(source),
       blockBytes_(std::max<std::size_t>(blockBytes, 1)),
       keep_(std::max<std::size_t>(areaSize, 1)),
@@ -99,6 +99,7 @@ BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes,
       head_((keep_ + 1 + kPage - 1) / kPage * kPage),
       capacity_(head_ + blockBytes_ + kSlack),
       fillRule_(fill),
+      lineRule_(lines),
       carry_(new char[keep_ + 1]) {}
 
 bool BlockReader::prepare(Block& block) const {
@@ -124,9 +125,11 @@ bool BlockReader::next(Block& block) {
     // A block that is one line not yet ended goes on with the next.
     if (block.size > 0 || ended_) break;
   }
-  block.firstLine = lines_ + 1;
-  block.lines = recordsIn(block.data(), block.size);
-  lines_ += block.lines;
+  if (lineRule_ == Lines::kCounted) {
+    block.firstLine = lines_ + 1;
+    block.lines = recordsIn(block.data(), block.size);
+    lines_ += block.lines;
+  }
   return block.size > 0;
 }
 

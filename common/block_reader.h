@@ -74,10 +74,15 @@ class BlockReader {
   // are those of a reader that reads a block's worth whenever it has used
   // every byte it holds.
   enum class Fill { kFull, kOneRead };
+  // Whether each block tells its first line and how many it holds (and
+  // lines() the total), or neither, for a caller that needs no line
+  // numbers and would not pay for counting them.
+  enum class Lines { kCounted, kUncounted };
 
   // Blocks of about `blockBytes` bytes, for a record area of `areaSize`.
   BlockReader(ByteSource& source, std::size_t blockBytes,
-              std::size_t areaSize, Fill fill = Fill::kFull);
+              std::size_t areaSize, Fill fill = Fill::kFull,
+              Lines lines = Lines::kCounted);
 
   // Fills `block` with the next lines, its memory made or kept; false,
   // and the block empty, once every line has been given.
@@ -106,6 +111,7 @@ class BlockReader {
   std::size_t head_;      // bytes before a block's first read, for the carry
   std::size_t capacity_;  // of a block's memory
   Fill fillRule_;
+  Lines lineRule_;
   std::unique_ptr<char[]> carry_;
   std::size_t carried_ = 0;
   bool passingOver_ = false;  // the carried line is full: up to its CR

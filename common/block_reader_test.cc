@@ -252,21 +252,30 @@ class FileLike : public ByteSource {
 // With one read per block, every read asks for a block's worth, as a
 // reader that reads a block's worth whenever it has used all it holds:
 // also while a line longer than the area is passed over, and when a block
-// ends in a CR whose LF comes with the next read.
+// ends in a CR whose LF comes with the next read; with its lines counted
+// or not.
 TEST_F(BlockReaderTest, OneReadPerBlockAsksForABlocksWorthEachTime) {
   const std::string bytes = "ABC\r\nDEF\r\nGH\r" + std::string(300, 'L') +
                             "\r\nI\r\n" + std::string(40, 'M') + "\r";
   for (std::size_t blockBytes : {4, 7, 16, 50}) {
     SCOPED_TRACE(blockBytes);
-    FileLike file(bytes);
-    BlockReader reader(file, blockBytes, 64, BlockReader::Fill::kOneRead);
-    Block block;
-    std::size_t held = 0;
-    while (reader.next(block)) held += block.size;
-    EXPECT_LE(held, bytes.size());
-    ASSERT_FALSE(file.asked.empty());
-    for (std::size_t count : file.asked) EXPECT_EQ(count, blockBytes);
-    EXPECT_EQ(reader.lines(), 6u);
+    std::string held[2];
+    for (auto lines : {BlockReader::Lines::kCounted,
+                       BlockReader::Lines::kUncounted}) {
+      FileLike file(bytes);
+      BlockReader reader(file, blockBytes, 64, BlockReader::Fill::kOneRead,
+                         lines);
+      Block block;
+      std::string& blocks = held[static_cast<int>(lines)];
+      while (reader.next(block)) blocks.append(block.data(), block.size);
+      ASSERT_FALSE(file.asked.empty());
+      for (std::size_t count : file.asked) EXPECT_EQ(count, blockBytes);
+      // Uncounted, the blocks are the same, and no line is counted.
+      EXPECT_EQ(reader.lines(),
+                lines == BlockReader::Lines::kCounted ? 6u : 0u);
+    }
+    EXPECT_LE(held[0].size(), bytes.size());
+    EXPECT_EQ(held[0], held[1]);
   }
 }
 

@@ -30,7 +30,7 @@ constexpr std::size_t kBesideFrom = 65536;
 constexpr std::size_t kMostParts = 4096;
 // A part of the table that grows by this many bytes or more has its pages
 // touched ahead, a step at a time.
-constexpr std::size_t kAheadFrom = std::size_t{4} << 20;
+constexpr std::size_t kAheadFrom = std::size_t{1} << 20;
 constexpr std::size_t kAheadStep = std::size_t{256} << 10;
 // The pages touched ahead lie at most so far past the entries, so that the
 // table holds little more memory than its entries need.

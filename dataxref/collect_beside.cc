@@ -233,7 +233,7 @@ class Beside {
   bool allocate() {
     reader_.reset(new (std::nothrow) BlockReader(
         bytes_, config_.readSize(), config_.area().size(),
-        BlockReader::Fill::kOneRead));
+        BlockReader::Fill::kOneRead, BlockReader::Lines::kUncounted));
     if (reader_ == nullptr || !own_.allocate(config_)) return false;
     rawHeads_ = own_.decoder().limit() >= kHeadLength;
     const std::size_t heads =
