@@ -2,8 +2,10 @@
 // line_decoder_bench: the line decoder alone, on a configuration held in
 // memory and handed over in spans of the line file's buffer size, so that
 // a change in the reading rules' cost shows without a file or a system
-// call around it. Next to it, what any decoder must at least do (find the
-// line ends) and the digest that a twice-read input adds to each pass.
+// call around it; and its takes of lines that lie whole in memory, as the
+// line file hands them over when it has found their ends itself. Next to
+// it, what any decoder must at least do (find the line ends) and the
+// digest that a twice-read input adds to each pass.
 //
 //   line_decoder_bench [benchmark flags]
 
@@ -67,6 +69,46 @@ BENCHMARK(BM_DecodeFormatT)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFormatN(benchmark::State& state) { decode(state, false); }
 BENCHMARK(BM_DecodeFormatN)->Unit(benchmark::kMillisecond);
+
+// Every record of the configuration by the rules for a line that lies
+// whole in memory, as LineFile::readNext takes a line with a control byte
+// (a line without one it merely copies). `bytes` ends before the Ctrl-Z,
+// and the bytes that the decoder may read past a line follow it.
+std::size_t decodeWholeLines(zim::LineDecoder& decoder, std::string_view bytes) {
+  std::size_t records = 0;
+  const char* p = bytes.data();
+  const char* const e = p + bytes.size();
+  while (p < e) {
+    const char* cr = static_cast<const char*>(
+        std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
+    if (cr == nullptr) cr = e;
+    benchmark::DoNotOptimize(
+        decoder.takeLine({p, static_cast<std::size_t>(cr - p)}));
+    p = cr + 2;
+    ++records;
+  }
+  return records;
+}
+
+void decodeLines(benchmark::State& state, bool expandTabs) {
+  static const std::string bytes = configuration() + std::string(16, ' ');
+  const std::string_view lines(bytes.data(),
+                               configuration().find(zim::LineDecoder::kCtrlZ));
+  std::string area(kArea, ' ');
+  zim::LineDecoder decoder(area.data(), area.size());
+  decoder.setRules(kArea, expandTabs);
+  std::size_t records = 0;
+  for (auto _ : state) records = decodeWholeLines(decoder, lines);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(lines.size()));
+  state.counters["records"] = static_cast<double>(records);
+}
+
+void BM_WholeLinesFormatT(benchmark::State& state) { decodeLines(state, true); }
+BENCHMARK(BM_WholeLinesFormatT)->Unit(benchmark::kMillisecond);
+
+void BM_WholeLinesFormatN(benchmark::State& state) { decodeLines(state, false); }
+BENCHMARK(BM_WholeLinesFormatN)->Unit(benchmark::kMillisecond);
 
 // The floor: every CR found with memchr and each line copied once.
 void BM_FindLineEndsAndCopy(benchmark::State& state) {
