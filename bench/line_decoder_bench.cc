@@ -52,8 +52,11 @@ std::size_t decodeAll(zim::LineDecoder& decoder, std::string_view bytes) {
   return records;
 }
 
-void decode(benchmark::State& state, bool expandTabs) {
-  const std::string& bytes = configuration();
+// The records of `bytes` made again and again by `decodeAll` (either way
+// above or below), with TABs expanded (format "t") or kept (format "n").
+using DecodeAll = std::size_t (*)(zim::LineDecoder&, std::string_view);
+void measure(benchmark::State& state, bool expandTabs, std::string_view bytes,
+             DecodeAll decodeAll) {
   std::string area(kArea, ' ');
   zim::LineDecoder decoder(area.data(), area.size());
   decoder.setRules(kArea, expandTabs);
@@ -62,6 +65,10 @@ void decode(benchmark::State& state, bool expandTabs) {
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(bytes.size()));
   state.counters["records"] = static_cast<double>(records);
+}
+
+void decode(benchmark::State& state, bool expandTabs) {
+  measure(state, expandTabs, configuration(), decodeAll);
 }
 
 void BM_DecodeFormatT(benchmark::State& state) { decode(state, true); }
@@ -94,14 +101,7 @@ void decodeLines(benchmark::State& state, bool expandTabs) {
   static const std::string bytes = configuration() + std::string(16, ' ');
   const std::string_view lines(bytes.data(),
                                configuration().find(zim::LineDecoder::kCtrlZ));
-  std::string area(kArea, ' ');
-  zim::LineDecoder decoder(area.data(), area.size());
-  decoder.setRules(kArea, expandTabs);
-  std::size_t records = 0;
-  for (auto _ : state) records = decodeWholeLines(decoder, lines);
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(lines.size()));
-  state.counters["records"] = static_cast<double>(records);
+  measure(state, expandTabs, lines, decodeWholeLines);
 }
 
 void BM_WholeLinesFormatT(benchmark::State& state) { decodeLines(state, true); }
