@@ -81,7 +81,8 @@ BENCHMARK(BM_DecodeFormatN)->Unit(benchmark::kMillisecond);
 // whole in memory, as LineFile::readNext takes a line with a control byte
 // (a line without one it merely copies). `bytes` ends before the Ctrl-Z,
 // and the bytes that the decoder may read past a line follow it.
-std::size_t decodeWholeLines(zim::LineDecoder& decoder, std::string_view bytes) {
+std::size_t decodeWholeLines(zim::LineDecoder& decoder,
+                             std::string_view bytes) {
   std::size_t records = 0;
   const char* p = bytes.data();
   const char* const e = p + bytes.size();
@@ -104,10 +105,14 @@ void decodeLines(benchmark::State& state, bool expandTabs) {
   measure(state, expandTabs, lines, decodeWholeLines);
 }
 
-void BM_WholeLinesFormatT(benchmark::State& state) { decodeLines(state, true); }
+void BM_WholeLinesFormatT(benchmark::State& state) {
+  decodeLines(state, true);
+}
 BENCHMARK(BM_WholeLinesFormatT)->Unit(benchmark::kMillisecond);
 
-void BM_WholeLinesFormatN(benchmark::State& state) { decodeLines(state, false); }
+void BM_WholeLinesFormatN(benchmark::State& state) {
+  decodeLines(state, false);
+}
 BENCHMARK(BM_WholeLinesFormatN)->Unit(benchmark::kMillisecond);
 
 // The floor: every CR found with memchr and each line copied once.
