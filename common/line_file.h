@@ -76,11 +76,8 @@ class LineFile : public FileControl {
   std::size_t readBytes(char* buffer, std::size_t count,
                         CallSite site = CallSite::current());
   // For a caller of readBytes: the count its reads ask for, so that they
-  // are the reads of readNext, and the reading rules applied to `decoder`.
+  // are the reads of readNext.
   std::size_t readSize() const { return bufferSize_; }
-  void applyRules(LineDecoder& decoder) const {
-    decoder.setRules(decoder_->limit(), format_ == LineFormat::kText);
-  }
   // Writes `record` (cut to the maximum line length) as one line.
   FileStatus writeRecord(std::string_view record,
                          CallSite site = CallSite::current());

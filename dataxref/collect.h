@@ -116,9 +116,10 @@ class ReferenceCollector : private NameSink {
 
 // `config` is open for Input; `sort` has been started with the whole
 // 21-character record as its key.
-// With a platform that gives a second thread, the references are worked
-// out on it while the run's thread reads (see collectBeside); the sort
-// receives the same records in the same order either way.
+// On more than one processor, with threads from the platform, the records
+// are decoded and their references worked out on worker threads while the
+// run's thread reads (see collectBeside); the sort receives the same
+// records in the same order either way.
 void collectReferences(LineFile& config, SortFile& sort);
 
 }  // namespace zim::dataxref

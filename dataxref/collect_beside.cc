@@ -88,7 +88,7 @@ class Decoding {
     area_.reset(new (std::nothrow) char[size]);
     if (area_ == nullptr) return false;
     decoder_.emplace(area_.get(), size);
-    config.applyRules(*decoder_);
+    decoder_->setRules(config.maxLength(), config.expandsTabs());
     return true;
   }
   LineDecoder& decoder() { return *decoder_; }
