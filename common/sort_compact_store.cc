@@ -389,11 +389,43 @@ void CompactStore::Beside::spreadParts(void* context) {
   beside.ordered.notify_all();
 }
 
-bool CompactStore::add(const char* record, std::uint16_t) {
-  finishOrder();
-  const std::size_t end = (count_ + 1) * sizeof(Entry);
-  if (end > entries_.size() && !grow()) return false;
-  if (end > writable_ && ahead_ != nullptr) waitAhead(end);
+std::size_t CompactStore::addRecords(const char* records, std::size_t count,
+                                     std::uint16_t length) {
+  std::size_t i = 0;
+  while (i < count) {
+    // One record as add takes it, growing the table, waiting for the pages
+    // ahead or starting the counts when it must;
+    if (!CompactStore::add(records + i * length, length)) return i;
+    ++i;
+    // then as many as need none of that, in one run.
+    std::size_t room = entries_.size() / sizeof(Entry) - count_;
+    if (ahead_ != nullptr) {
+      room = std::min(room, writable_ / sizeof(Entry) -
+                                std::min(count_, writable_ / sizeof(Entry)));
+    }
+    if (pairs_.size() == 0 && count_ < kPairsFrom) {
+      room = std::min(room, kPairsFrom - 1 - count_);
+    }
+    const std::size_t run = std::min(room, count - i);
+    Entry* entries = entries_.as<Entry>() + count_;
+    if (pairs_.size() != 0) {
+      std::uint32_t* pairs = pairs_.as<std::uint32_t>();
+      for (std::size_t k = 0; k < run; ++k) {
+        encode(records + (i + k) * length, entries[k]);
+        ++pairs[entries[k].word[0] >> 48];
+      }
+    } else {
+      for (std::size_t k = 0; k < run; ++k) {
+        encode(records + (i + k) * length, entries[k]);
+      }
+    }
+    count_ += run;
+    i += run;
+  }
+  return i;
+}
+
+void CompactStore::encode(const char* record, Entry& entry) const {
   std::uint64_t words[3] = {0, 0, 0};
   if (length_ >= 8) {
     // Whole words as they stand, and the last part of one as the top
@@ -410,10 +442,18 @@ bool CompactStore::add(const char* record, std::uint16_t) {
     std::memcpy(bytes, record, length_);
     words[0] = loadBigEndian(bytes);
   }
-  Entry& entry = entries_.as<Entry>()[count_++];
   for (int w = 0; w < 3; ++w) entry.word[w] = words[w];
+}
+
+bool CompactStore::add(const char* record, std::uint16_t) {
+  finishOrder();
+  const std::size_t end = (count_ + 1) * sizeof(Entry);
+  if (end > entries_.size() && !grow()) return false;
+  if (end > writable_ && ahead_ != nullptr) waitAhead(end);
+  Entry& entry = entries_.as<Entry>()[count_++];
+  encode(record, entry);
   if (pairs_.size() != 0) {
-    ++pairs_.as<std::uint32_t>()[words[0] >> 48];
+    ++pairs_.as<std::uint32_t>()[entry.word[0] >> 48];
   } else if (count_ == kPairsFrom) {
     countPairs();
   }

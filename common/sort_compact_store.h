@@ -60,6 +60,8 @@ class CompactStore : public SortStore {
   CompactStore& operator=(const CompactStore&) = delete;
 
   bool add(const char* record, std::uint16_t length) override;
+  std::size_t addRecords(const char* records, std::size_t count,
+                         std::uint16_t length) override;
   void order() override;
   std::size_t size() const override { return count_; }
   std::string_view read(std::size_t i, char* scratch) const override;
@@ -74,6 +76,8 @@ class CompactStore : public SortStore {
   struct Ahead;
 
   bool grow();
+  // The record's three words into `entry`.
+  void encode(const char* record, Entry& entry) const;
   // The memory held: the table and the counts of the first two bytes.
   std::size_t held() const { return entries_.size() + pairs_.size(); }
   // Starts the counts of the entries' first two bytes, when the limit

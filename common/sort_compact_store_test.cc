@@ -184,5 +184,80 @@ TEST(CompactStoreTest, ALimitHoldsAsManyRecordsAsItsSize) {
   }
 }
 
+// Records taken many at a time from one array are the records add takes
+// one by one: the same count where the limit refuses one (the rest not
+// taken), and the same order back. The runs are cut at random, across the
+// table's growth, the start of the counts of the first two bytes and the
+// pages touched ahead.
+TEST(CompactStoreTest, AddRecordsTakesWhatAddTakes) {
+  PosixPlatform threads;
+  struct Case {
+    const char* name;
+    Platform* platform;
+    std::size_t length;
+    std::size_t count;
+    std::size_t limitEntries;  // 0: no limit that the records reach
+  };
+  const Case cases[] = {
+      {"21 bytes, pages touched ahead", &threads, 21, 600000, 0},
+      {"21 bytes, no platform", nullptr, 21, 200000, 0},
+      {"one byte", &threads, 1, 100000, 0},
+      {"whole words", nullptr, 16, 100000, 0},
+      {"a limit refuses one in the middle of a run", &threads, 21, 150000,
+       131072},
+      {"a limit before the counts start", nullptr, 24, 5000, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t limit = c.limitEntries != 0
+                                  ? c.limitEntries * sizeof(CompactStore::Entry)
+                                  : kLimit;
+    const auto length = static_cast<std::uint16_t>(c.length);
+    std::mt19937_64 random(c.count + c.length);
+    std::string all(c.count * c.length, ' ');
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      // Few values in the first bytes: the counts have groups to count.
+      all[i] = static_cast<char>(i % c.length < 2 ? 'A' + random() % 3
+                                                   : random() % 256);
+    }
+    CompactStore one(c.length, limit, c.platform);
+    std::size_t oneTook = 0;
+    while (oneTook < c.count &&
+           one.add(all.data() + oneTook * c.length, length)) {
+      ++oneTook;
+    }
+    CompactStore many(c.length, limit, c.platform);
+    std::size_t manyTook = 0;
+    while (manyTook < c.count) {
+      const std::size_t run =
+          std::min<std::size_t>(c.count - manyTook, random() % 3 == 0
+                                                        ? random() % 4
+                                                        : random() % 70000);
+      const std::size_t took =
+          many.addRecords(all.data() + manyTook * c.length, run, length);
+      ASSERT_LE(took, run);
+      manyTook += took;
+      if (took < run) break;
+    }
+    ASSERT_EQ(manyTook, oneTook);
+    EXPECT_EQ(oneTook, c.limitEntries != 0 ? c.limitEntries : c.count);
+    // Once full, a run takes nothing.
+    if (manyTook < c.count) {
+      EXPECT_EQ(many.addRecords(all.data() + manyTook * c.length,
+                                c.count - manyTook, length),
+                0u);
+    }
+    one.order();
+    many.order();
+    ASSERT_EQ(many.size(), one.size());
+    char scratchOne[CompactStore::kMaxLength];
+    char scratchMany[CompactStore::kMaxLength];
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      ASSERT_EQ(many.read(i, scratchMany), one.read(i, scratchOne))
+          << "record " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zim

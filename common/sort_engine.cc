@@ -50,6 +50,32 @@ SortError SortEngine::start() {
 SortError SortEngine::add(const char* record, std::uint16_t length) {
   ++released_;
   if (store_->add(record, length)) return SortError::kNone;
+  return addRefused(record, length);
+}
+
+SortError SortEngine::addRecords(const char* records, std::size_t count,
+                                 std::uint16_t length, std::size_t* added) {
+  std::size_t taken = 0;
+  while (taken < count) {
+    const std::size_t stored =
+        store_->addRecords(records + taken * length, count - taken, length);
+    released_ += stored;
+    taken += stored;
+    if (taken == count) break;
+    const bool inMemory = phase_ == Phase::kMemory;
+    ++released_;
+    SortError e = addRefused(records + taken * length, length);
+    ++taken;
+    if (e != SortError::kNone || inMemory) {
+      *added = taken;
+      return e;
+    }
+  }
+  *added = taken;
+  return SortError::kNone;
+}
+
+SortError SortEngine::addRefused(const char* record, std::uint16_t length) {
   if (phase_ == Phase::kMemory) {
     // The first time the store is full: the work file is created.
     createStatus_ = workFile_.create(std::string(workName_));

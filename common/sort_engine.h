@@ -61,6 +61,12 @@ class SortEngine {
   // machine cannot give them.
   SortError start();
   SortError add(const char* record, std::uint16_t length);
+  // add for each of `count` records of `length` bytes one after the other
+  // from `records`, in order, until one fails or the first spill (the
+  // record that creates the work file is the last one taken); `*added`
+  // counts the records taken, the one that failed among them.
+  SortError addRecords(const char* records, std::size_t count,
+                       std::uint16_t length, std::size_t* added);
   SortError endInput();
   // The next record in key order, in the engine or in `scratch` (room for
   // the longest record); an empty view with a null data pointer when none
@@ -91,6 +97,8 @@ class SortEngine {
 
   // `budget` with the engine's own buffers set aside.
   static SortBudget shareOut(SortBudget budget, std::size_t maxLength);
+  // add for a record that the store has just refused.
+  SortError addRefused(const char* record, std::uint16_t length);
   SortError writeRun();
   SortError mergeDown();
   // What the final merge gave back differs from what was released.

@@ -97,16 +97,54 @@ void SortFile::releaseRecord(std::size_t length, CallSite site) {
     std::memset(area_.data() + length, ' ', span - length);
     length = span;
   }
-  bool spilled = engine_->spilled();
-  SortError e =
-      engine_->add(area_.data(), static_cast<std::uint16_t>(length));
-  if (!spilled && engine_->spilled()) {
+  const bool spilled = engine_->spilled();
+  afterAdd(spilled,
+           engine_->add(area_.data(), static_cast<std::uint16_t>(length)),
+           site);
+  finish(FileStatus::ok(), site);
+}
+
+void SortFile::releaseRecords(const char* records, std::size_t count,
+                              std::size_t length, CallSite site) {
+  if (count == 0) return;
+  requireState(State::kInput, site);
+  if (length > maxLength_) fail(FileStatus::wrongMode(), site);
+  const std::size_t span = engine_->key().span();
+  if (length < span) {
+    // Each record is filled to the span in the area, as releaseRecord
+    // fills it.
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(area_.data(), records + i * length, length);
+      std::memset(area_.data() + length, ' ', span - length);
+      const bool spilled = engine_->spilled();
+      afterAdd(spilled,
+               engine_->add(area_.data(), static_cast<std::uint16_t>(span)),
+               site);
+    }
+  } else {
+    // The engine stops after the record that makes it spill, so that the
+    // work file is noted open at that record.
+    const auto stored = static_cast<std::uint16_t>(length);
+    while (count != 0) {
+      const bool spilled = engine_->spilled();
+      std::size_t added = 0;
+      SortError e = engine_->addRecords(records, count, stored, &added);
+      afterAdd(spilled, e, site);
+      records += added * length;
+      count -= added;
+    }
+  }
+  finish(FileStatus::ok(), site);
+}
+
+void SortFile::afterAdd(bool wasSpilled, SortError error,
+                        const CallSite& site) {
+  if (!wasSpilled && engine_->spilled()) {
     // The work file is now one of the run's open files.
     if (boundName_.empty()) boundName_ = workName_;
     markOpen(OpenMode::kOutput, site);
   }
-  if (e != SortError::kNone) failError(e, site);
-  finish(FileStatus::ok(), site);
+  if (error != SortError::kNone) failError(error, site);
 }
 
 void SortFile::endInputPhase(CallSite site) {

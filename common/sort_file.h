@@ -5,13 +5,14 @@
 // as unsigned bytes; records whose keys are equal come back in the order
 // they were released (the sort is stable).
 //
-// Calling order: startSort; releaseRecord per record; endInputPhase;
-// returnRecord until "10" (or fewer); endSort. A call out of that order
-// ends the run with status "95". Records are held in memory while they fit
-// the memory budget (SortBudget) and otherwise go through the work file,
-// created in the current directory under the SortFile's literal name only
-// when the first run is written, and deleted by endSort and before the
-// report of any sort failure. The sort never holds more than its budget.
+// Calling order: startSort; releaseRecord per record (or releaseRecords
+// for many at once); endInputPhase; returnRecord until "10" (or fewer);
+// endSort. A call out of that order ends the run with status "95".
+// Records are held in memory while they fit the memory budget
+// (SortBudget) and otherwise go through the work file, created in the
+// current directory under the SortFile's literal name only when the first
+// run is written, and deleted by endSort and before the report of any
+// sort failure. The sort never holds more than its budget.
 //
 // Every failure ends the run with the fatal report and exit code 99:
 // "BQ: Out of memory in SORT/MERGE", "BQ: SORT/MERGE capacity exceeded",
@@ -55,6 +56,15 @@ class SortFile : public FileControl {
   // Adds the first `length` bytes of the area (filled with blanks up to
   // the key span when shorter).
   void releaseRecord(std::size_t length, CallSite site = CallSite::current());
+  // The same as releaseRecord for each of `count` records of `length`
+  // bytes that lie one after the other from `records`, in that order: a
+  // failure at one record ends the run as releaseRecord would there, with
+  // the records before it added. The area is left as it was when `length`
+  // covers the key span, and holds the last record's padded copy
+  // otherwise.
+  void releaseRecords(const char* records, std::size_t count,
+                      std::size_t length,
+                      CallSite site = CallSite::current());
   void endInputPhase(CallSite site = CallSite::current());
   // "00" and the next record in the area, or "10" when none is left.
   FileStatus returnRecord(CallSite site = CallSite::current());
@@ -86,6 +96,9 @@ class SortFile : public FileControl {
   [[noreturn]] void failSort(std::string_view message, const CallSite& site);
   [[noreturn]] void failError(SortError error, const CallSite& site);
   void requireState(State state, const CallSite& site);
+  // Notes the work file among the run's open files once the engine has
+  // created it, then ends the run at `error`, if any.
+  void afterAdd(bool wasSpilled, SortError error, const CallSite& site);
   // The budget of this run; a malformed setting ends the run.
   static SortBudget readBudget(Run& run, const CallSite& site);
 

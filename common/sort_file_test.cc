@@ -278,6 +278,90 @@ TEST_F(SortFileTest, WholeRecordKeysAtEveryBudget) {
   }
 }
 
+// Records released many at a time from one array sort as the same
+// records released one by one: the same output, runs and merges, in memory
+// and through the work file, in the compact store and the general one,
+// with records shorter than the key span filled with blanks. The runs are
+// cut at random, some of none or one record. The area stays as it was
+// when the records cover the key span.
+TEST_F(SortFileTest, ReleasedManyAtATimeAsOneByOne) {
+  struct Case {
+    const char* name;
+    std::size_t maxLength;
+    std::size_t keyOffset;
+    std::size_t keyLength;
+    std::size_t length;  // of every record
+    std::size_t count;
+    std::size_t extraBudget;  // above the least budget; 0 for the default
+    bool spills;
+  };
+  const Case cases[] = {
+      {"whole keys in memory", 21, 0, 21, 21, 200000, 0, false},
+      {"whole keys through the work file", 21, 0, 21, 21, 30000, 0x4000,
+       true},
+      {"shorter than the key span", 21, 0, 21, 5, 20000, 0, false},
+      {"short and through the work file", 21, 0, 21, 5, 30000, 0x4000, true},
+      {"a key in longer records", 300, 3, 6, 300, 5000, 0, false},
+      {"a key in longer records, several merges", 300, 3, 6, 300, 8000,
+       0x100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(5);
+    std::string all(c.count * c.length, ' ');
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      all[i] = "AB a\x90\xff"[random() % 6];
+    }
+    std::vector<std::string> outputs[2];
+    SortFile::Statistics statistics[2];
+    for (bool many : {false, true}) {
+      FaultPlatform platform;
+      if (c.extraBudget != 0) {
+        platform.setEnv("ZIMSORT_MEMORY",
+                        std::to_string(SortFile::minimumBudget(c.maxLength) +
+                                       c.extraBudget));
+      }
+      zim::Run run(platform, "ZIMXREXE");
+      SortFile sort(run, kWorkName, 0, c.maxLength);
+      sort.startSort(c.keyOffset, c.keyLength);
+      std::memset(sort.area(), 'q', c.maxLength);
+      for (std::size_t done = 0; done < c.count;) {
+        const std::size_t n =
+            many ? std::min<std::size_t>(c.count - done,
+                                         random() % 4 == 0 ? random() % 2
+                                                           : random() % 9000)
+                 : 1;
+        if (many) {
+          sort.releaseRecords(all.data() + done * c.length, n, c.length);
+          if (c.length >= c.keyOffset + c.keyLength) {
+            ASSERT_EQ(std::string(sort.area(), c.maxLength),
+                      std::string(c.maxLength, 'q'));
+          }
+        } else {
+          std::memcpy(sort.area(), all.data() + done * c.length, c.length);
+          sort.releaseRecord(c.length);
+        }
+        EXPECT_EQ(sort.status(), FileStatus::ok());
+        done += n;
+      }
+      sort.endInputPhase();
+      outputs[many] = drain(sort);
+      statistics[many] = sort.statistics();
+      sort.endSort();
+      EXPECT_TRUE(names().empty());
+    }
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      records.push_back(all.substr(i * c.length, c.length));
+    }
+    EXPECT_EQ(outputs[0], reference(records, c.keyOffset, c.keyLength));
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(statistics[1].runs, statistics[0].runs);
+    EXPECT_EQ(statistics[1].merges, statistics[0].merges);
+    EXPECT_EQ(statistics[0].runs > 0, c.spills);
+  }
+}
+
 // The machine gives the store far less than the budget: the sort spills
 // where the memory ended and forms its runs in what it got, with the same
 // output as in memory.
@@ -415,15 +499,19 @@ std::string reportAtSite(const char* program, const char* message) {
 
 // Sorts `count` records of `length` bytes (keys from the record number)
 // into a sort of the given budget; `site` is where each call is made.
+// `many`: all in one releaseRecords from one array.
 void releaseMany(SortFile& sort, std::size_t count, std::size_t length,
-                 const CallSite& site) {
+                 const CallSite& site, bool many = false) {
+  std::string all(many ? count * length : 0, 'r');
   for (std::size_t i = 0; i < count; ++i) {
-    std::memset(sort.area(), 'r', length);
+    char* record = many ? all.data() + i * length : sort.area();
+    std::memset(record, 'r', length);
     char key[24];
     std::snprintf(key, sizeof key, "%010zu", count - i);
-    std::memcpy(sort.area(), key, 10);
-    sort.releaseRecord(length, site);
+    std::memcpy(record, key, 10);
+    if (!many) sort.releaseRecord(length, site);
   }
+  if (many) sort.releaseRecords(all.data(), count, length, site);
 }
 
 TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
@@ -452,24 +540,28 @@ TEST_F(SortFileDeathTest, FailuresReportAndRemoveTheWorkFile) {
        200,
        "BQ: SORT/MERGE capacity exceeded"},
   };
+  // Released one by one, and all at once: the failing record ends the run
+  // the same way.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FaultPlatform platform;
-    platform.setEnv("ZIMSORT_MEMORY", c.budget);
-    if (c.error != 0) platform.failCall(c.call, c.error);
-    if (c.writeLimit != 0) platform.limitWrites(c.writeLimit);
-    zim::Run run(platform, "ZIMREEXE");
-    SortFile sort(run, kWorkName, 0, 8000);
-    const CallSite& site = kSite;
-    EXPECT_EXIT(
-        {
-          sort.startSort(0, 10, site);
-          releaseMany(sort, c.count, c.length, site);
-          sort.endInputPhase(site);
-        },
-        ::testing::ExitedWithCode(99),
-        test::exactly(reportAtSite("ZIMREEXE", c.message)));
-    EXPECT_TRUE(names().empty());
+    for (bool many : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (many ? ", at once" : ""));
+      FaultPlatform platform;
+      platform.setEnv("ZIMSORT_MEMORY", c.budget);
+      if (c.error != 0) platform.failCall(c.call, c.error);
+      if (c.writeLimit != 0) platform.limitWrites(c.writeLimit);
+      zim::Run run(platform, "ZIMREEXE");
+      SortFile sort(run, kWorkName, 0, 8000);
+      const CallSite& site = kSite;
+      EXPECT_EXIT(
+          {
+            sort.startSort(0, 10, site);
+            releaseMany(sort, c.count, c.length, site, many);
+            sort.endInputPhase(site);
+          },
+          ::testing::ExitedWithCode(99),
+          test::exactly(reportAtSite("ZIMREEXE", c.message)));
+      EXPECT_TRUE(names().empty());
+    }
   }
 }
 
@@ -573,8 +665,19 @@ TEST_F(SortFileDeathTest, CallOutOfOrderIsWrongMode) {
   EXPECT_EXIT(sort.returnRecord(site), ::testing::ExitedWithCode(99),
               test::exactly(reportAtSite(
                   "ZIMPPATH", "BQ: File status 95 on <UNOPENED-FILE>")));
+  const char records[42] = {};
+  EXPECT_EXIT(sort.releaseRecords(records, 2, 20, site),
+              ::testing::ExitedWithCode(99),
+              test::exactly(reportAtSite(
+                  "ZIMPPATH", "BQ: File status 95 on <UNOPENED-FILE>")));
+  // No record is no call.
+  sort.releaseRecords(records, 0, 20, site);
   sort.startSort(0, 20);
   EXPECT_EXIT(sort.releaseRecord(21, site), ::testing::ExitedWithCode(99),
+              test::exactly(reportAtSite(
+                  "ZIMPPATH", "BQ: File status 95 on <UNOPENED-FILE>")));
+  EXPECT_EXIT(sort.releaseRecords(records, 2, 21, site),
+              ::testing::ExitedWithCode(99),
               test::exactly(reportAtSite(
                   "ZIMPPATH", "BQ: File status 95 on <UNOPENED-FILE>")));
 }

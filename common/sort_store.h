@@ -24,6 +24,14 @@ class SortStore {
 
   // Copies the record in; false when there is no room for it.
   virtual bool add(const char* record, std::uint16_t length) = 0;
+  // add for each of `count` records of `length` bytes one after the other
+  // from `records`, until one is refused; the records copied in.
+  virtual std::size_t addRecords(const char* records, std::size_t count,
+                                 std::uint16_t length) {
+    std::size_t i = 0;
+    while (i < count && add(records + i * length, length)) ++i;
+    return i;
+  }
   // Orders the records held; read then gives them in key order.
   virtual void order() = 0;
   virtual std::size_t size() const = 0;

@@ -21,14 +21,15 @@ namespace zim::dataxref {
 
 namespace {
 
-// Releases each record into the sort. Every record, whichever thread
-// collected it, passes the one call of releaseRecord below.
+// Releases each record into the sort at kReleaseSite, whichever thread
+// collected it and however many go at once: every sort failure is there.
 class SortSink : public XrefSink, public BuiltRecordSink {
  public:
   explicit SortSink(SortFile& sort) : sort_(sort) {}
   void release(char, const Name&, const Name&, std::string_view) override;
   void put(const char* record) override;
-  void releaseArea() { sort_.releaseRecord(kXrefLength); }
+  static constexpr CallSite kReleaseSite = CallSite::current();
+  void putRecords(const char* records, std::size_t count) override;
 
  private:
   SortFile& sort_;
@@ -71,8 +72,7 @@ void ReferenceCollector::nameFound(std::string_view name, bool special) {
           special ? kSpecialMark : kBlankNum);
 }
 
-// The value up to its last non-blank character: the blanks after it make
-// no token.
+// The value up to its last non-blank: the blanks after it make no token.
 void ReferenceCollector::scan(std::string_view record, bool isExpression) {
   std::string_view value = record;
   value.remove_prefix(std::min(value.size(), kTagLength));
@@ -203,12 +203,16 @@ namespace {
 void SortSink::release(char section, const Name& dataItem, const Name& user,
                        std::string_view num) {
   putXrefRecord(sort_.area(), section, dataItem, user, num);
-  releaseArea();
+  sort_.releaseRecord(kXrefLength, kReleaseSite);
 }
 
 void SortSink::put(const char* record) {
   std::memcpy(sort_.area(), record, kXrefLength);
-  releaseArea();
+  sort_.releaseRecord(kXrefLength, kReleaseSite);
+}
+
+void SortSink::putRecords(const char* records, std::size_t count) {
+  sort_.releaseRecords(records, count, kXrefLength, kReleaseSite);
 }
 
 }  // namespace

@@ -305,10 +305,7 @@ class Beside {
   // thread what its output had no room for.
   void handOn(Slot& slot) {
     for (;;) {
-      const char* records = slot.output.get();
-      for (std::size_t i = 0; i < slot.built; ++i) {
-        sink_.put(records + i * kXrefLength);
-      }
+      sink_.putRecords(slot.output.get(), slot.built);
       slot.built = 0;
       if (slot.scanned == slot.headCount) return;
       workOut(slot, own_.decoder());

@@ -29,8 +29,11 @@
 #ifndef DATAXREF_COLLECT_BESIDE_H_
 #define DATAXREF_COLLECT_BESIDE_H_
 
+#include <cstddef>
+
 #include "common/call_site.h"
 #include "common/line_file.h"
+#include "dataxref/xref_record.h"
 
 namespace zim::dataxref {
 
@@ -39,6 +42,11 @@ class BuiltRecordSink {
  public:
   virtual ~BuiltRecordSink() = default;
   virtual void put(const char* record) = 0;
+  // put for each of `count` records that lie one after the other from
+  // `records`, in that order.
+  virtual void putRecords(const char* records, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) put(records + i * kXrefLength);
+  }
 };
 
 bool collectBeside(LineFile& config, BuiltRecordSink& sink,
