@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/testing/one_thread.h"
 
 namespace zim {
 namespace {
 
 // The real platform, but without a second thread.
-class OneThreadPlatform : public PosixPlatform {
- public:
-  bool startThread(std::thread*, ThreadWork, void*) override { return false; }
-};
+using OneThreadPlatform = OneThread<PosixPlatform>;
 
 constexpr std::size_t kLength = 21;
 constexpr std::size_t kLimit = std::size_t{1} << 30;

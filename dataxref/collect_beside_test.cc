@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/testing/fault_platform.h"
+#include "common/testing/one_thread.h"
 #include "dataxref/program.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
@@ -24,10 +25,7 @@ namespace zim::testing {
 namespace {
 
 // The test platform with no second thread to give.
-class OneThreadPlatform : public FaultPlatform {
- public:
-  bool startThread(std::thread*, ThreadWork, void*) override { return false; }
-};
+using OneThreadPlatform = OneThread<FaultPlatform>;
 
 // The test platform with threads and so many processors (0: the
 // machine's), so that the references are worked out by one worker or many,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/testing/fault_platform.h"
+#include "common/testing/one_thread.h"
 #include "dataxref/item_pipe.h"
 #include "dataxref/program.h"
 #include "tests/support/configs.h"
@@ -23,10 +24,7 @@ namespace zim::testing {
 namespace {
 
 // The test platform with no second thread to give.
-class OneThreadPlatform : public FaultPlatform {
- public:
-  bool startThread(std::thread*, ThreadWork, void*) override { return false; }
-};
+using OneThreadPlatform = OneThread<FaultPlatform>;
 
 // Items in all three sections, some with continuation lines, over
 // several pages and several batches of lines.
