@@ -3,24 +3,28 @@
 
 namespace zim::check {
 
-std::string quoted(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text = "\"";
-  for (char c : name) {
+std::string quotedWith(std::string_view text, std::string_view byteEscape,
+                       const char (&hexDigits)[17]) {
+  std::string out = "\"";
+  for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
+      out += '\\';
+      out += c;
     } else if (byte < 0x20 || byte > 0x7E) {
-      text += "\\x";
-      text += kHex[byte >> 4];
-      text += kHex[byte & 15];
+      out += byteEscape;
+      out += hexDigits[byte >> 4];
+      out += hexDigits[byte & 15];
     } else {
-      text += c;
+      out += c;
     }
   }
-  text += '"';
-  return text;
+  out += '"';
+  return out;
+}
+
+std::string quoted(std::string_view name) {
+  return quotedWith(name, "\\x", "0123456789ABCDEF");
 }
 
 }  // namespace zim::check

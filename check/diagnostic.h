@@ -61,6 +61,12 @@ class DiagnosticSink {
 std::string quoted(std::string_view name);
 inline std::string quoted(const Name& name) { return quoted(name.view()); }
 
+// `text` in quotation marks, a quotation mark or backslash escaped with a
+// backslash and any byte that is not printable ASCII as `byteEscape` and
+// two of the 16 `hexDigits`: the quoting of a message and of JSON alike.
+std::string quotedWith(std::string_view text, std::string_view byteEscape,
+                       const char (&hexDigits)[17]);
+
 }  // namespace zim::check
 
 #endif  // CHECK_DIAGNOSTIC_H_

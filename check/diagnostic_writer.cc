@@ -14,23 +14,7 @@ std::string count(std::uint32_t n, std::string_view what) {
 }  // namespace
 
 std::string jsonString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string json = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      json += "\\u00";
-      json += kHex[byte >> 4];
-      json += kHex[byte & 15];
-    } else {
-      json += c;
-    }
-  }
-  json += '"';
-  return json;
+  return quotedWith(text, "\\u00", "0123456789abcdef");
 }
 
 void DiagnosticWriter::report(Diagnostic d) {

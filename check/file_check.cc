@@ -145,10 +145,11 @@ FileOutcome checkFile(Platform& platform, Output& output,
   LineFile input(run, Binding::literal(value), kArea);
   watch.watchNextInput();
   input.openFile(OpenMode::kInput);
-  // The rules the line file reads by, for the blocks read apart.
-  const FileName name = parseFileName(value, FileKind::kLineFile);
-  const std::size_t maxLength =
-      name.maxLength != 0 && name.maxLength < kArea ? name.maxLength : kArea;
+  // The rules the line file reads by, for the blocks that are read apart
+  // from it: the longest record, and whether TABs are expanded, so that a
+  // block gives the records that the line file itself would.
+  const std::size_t maxLength = input.maxLength();
+  const bool expandTabs = input.expandsTabs();
 
   FindingList findings(kArea);
   ProPart proPart;
@@ -156,8 +157,7 @@ FileOutcome checkFile(Platform& platform, Output& output,
   InOrder inOrder(findings, proPart, items);
   LineFileBytes bytes(input);
   BlockReader reader(bytes, shape.blockBytes, kArea);
-  BlockWorkers workers(platform, shape.threads, kArea, maxLength,
-                       name.format == LineFormat::kText);
+  BlockWorkers workers(platform, shape.threads, kArea, maxLength, expandTabs);
   workers.run(reader, inOrder);
   const std::uint32_t line = reader.lines();
   if (watch.sawEndMark()) {

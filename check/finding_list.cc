@@ -51,7 +51,7 @@ Diagnostic FindingList::describe(std::size_t i) {
           "the lines end in LF alone, without CR: every program of the suite "
           "reads " +
           length(f.count, areaSize_) + " characters with " +
-          std::to_string(f.lfs) + (f.lfs == 1 ? " LF" : " LFs") +
+          std::to_string(f.word) + (f.word == 1 ? " LF" : " LFs") +
           " in them as this one record";
       break;
     case Kind::kLongLine:

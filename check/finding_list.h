@@ -28,21 +28,21 @@ class FindingList {
 
   // A record of `length` characters with `lfs` LFs in it.
   void lfLineEnds(std::uint32_t line, std::size_t length, std::size_t lfs) {
-    add({line, Kind::kLfLineEnds, 0, length, lfs});
+    add({line, Kind::kLfLineEnds, lfs, length});
   }
   // A record longer than a program's record area.
   void longLine(std::uint32_t line, std::size_t length) {
-    add({line, Kind::kLongLine, 0, length, 0});
+    add({line, Kind::kLongLine, 0, length});
   }
   // A record whose first eight characters are `tag`.
   void unknownTag(std::uint32_t line, std::uint64_t tag) {
-    add({line, Kind::kUnknownTag, tag, 0, 0});
+    add({line, Kind::kUnknownTag, tag, 0});
   }
   // The data item `name`, defined at `definedAt`, moved from after the
   // PRO part's start: `line` is the record before the definition.
   void movedItem(std::uint32_t line, std::uint64_t name,
                  std::uint32_t definedAt) {
-    add({line, Kind::kMovedItem, name, definedAt, 0});
+    add({line, Kind::kMovedItem, name, definedAt});
   }
 
   // The same, for a definition in a part of the file that is looked at
@@ -50,7 +50,7 @@ class FindingList {
   // part has begun before that part (takeFrom).
   void movedItemIfBegun(std::uint32_t line, std::uint64_t name,
                         std::uint32_t definedAt) {
-    add({line, Kind::kMovedIfBegun, name, definedAt, 0});
+    add({line, Kind::kMovedIfBegun, name, definedAt});
   }
 
   // Takes the findings of `part`, the next part of the file, after those
@@ -73,10 +73,11 @@ class FindingList {
   struct Finding {
     std::uint32_t line;
     Kind kind;
-    std::uint64_t word;  // a tag or a name, as its eight bytes
-    std::size_t count;   // a length, or a line
-    std::size_t lfs;
+    // A tag or a name, as its eight bytes; the LFs of an lf-line-ends.
+    std::uint64_t word;
+    std::size_t count;  // a length, or a line
   };
+  static_assert(sizeof(Finding) == 24, "a finding is three words");
   void add(const Finding& finding) { findings_.push_back(finding); }
   const std::string& tagMessage(std::uint64_t tag);
 

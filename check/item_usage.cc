@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "check/name.h"
 #include "dataxref/xref_record.h"
 
 namespace zim::check {
@@ -35,10 +36,7 @@ std::size_t ItemUsage::slotOf(std::uint64_t word) {
   }
   if ((count_ + 1) * 2 > words_.size()) grow();
   const std::size_t mask = words_.size() - 1;
-  // Names differ mostly in their last characters, the high bytes of the
-  // word: the product's high bits depend on every byte.
-  for (std::size_t at = (word * 0x9E3779B97F4A7C15ull) >> shift_;;
-       at = (at + 1) & mask) {
+  for (std::size_t at = spreadWord(word, bits_);; at = (at + 1) & mask) {
     const std::uint64_t held = words_[at];
     if (held == word) return at;
     if (held == 0) {
@@ -50,7 +48,7 @@ std::size_t ItemUsage::slotOf(std::uint64_t word) {
 }
 
 void ItemUsage::grow() {
-  const unsigned bits = words_.empty() ? kFirstBits : 64 - shift_ + 1;
+  const unsigned bits = words_.empty() ? kFirstBits : bits_ + 1;
   const std::size_t size = std::size_t{1} << bits;
   std::vector<std::uint64_t> words(size, 0);
   std::vector<std::uint32_t> uses(size + 1, 0);
@@ -58,13 +56,13 @@ void ItemUsage::grow() {
   words.swap(words_);
   uses.swap(uses_);
   places.swap(places_);
-  shift_ = 64 - bits;
+  bits_ = bits;
   const std::size_t mask = size - 1;
   if (!words.empty()) {
     for (std::size_t from = 0; from < words.size(); ++from) {
       const std::uint64_t word = words[from];
       if (word == 0) continue;
-      std::size_t at = (word * 0x9E3779B97F4A7C15ull) >> shift_;
+      std::size_t at = spreadWord(word, bits_);
       while (words_[at] != 0) at = (at + 1) & mask;
       words_[at] = word;
       uses_[at] = uses[from];

@@ -70,7 +70,7 @@ class ItemUsage {
   std::vector<std::uint64_t> words_;  // the open table, a power of two
   std::vector<std::uint32_t> uses_;   // beside each slot, and the zero's
   std::vector<Places> places_;        // beside each slot, and the zero's
-  unsigned shift_ = 64;               // 64 less the table's bits
+  unsigned bits_ = 0;                 // the table holds 2 to these slots
   std::size_t count_ = 0;             // names held
   bool zeroHeld_ = false;
 };

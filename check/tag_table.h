@@ -2,9 +2,10 @@
 // TagTable: what the tag of a record means to the checks, worked out the
 // first time the tag is met: whether the record is an unknown tag's
 // finding, whether the PRO part keeps it, whether ZIMXREXE's reference
-// step looks at it and whether ZIMREEXE's grouping does. A file holds a few dozen tags, so a record costs one
-// probe of a small table; the tags of a file with more than it holds are
-// worked out again each time, so that no file makes it grow.
+// step looks at it and whether ZIMREEXE's grouping does. A file holds a
+// few dozen tags, so a record costs one probe of a small table; the tags
+// of a file with more than it holds are worked out again each time, so
+// that no file makes it grow.
 
 #ifndef CHECK_TAG_TABLE_H_
 #define CHECK_TAG_TABLE_H_
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "check/name.h"
 
 namespace zim::check {
 
@@ -54,8 +57,7 @@ class TagTable {
     return word;
   }
   static std::size_t slotOf(std::uint64_t word) {
-    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15ull) >>
-                                    (64 - kBits));
+    return spreadWord(word, kBits);
   }
   const TagUse& lookUp(std::string_view area, std::uint64_t word);
 

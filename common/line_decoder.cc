@@ -48,6 +48,19 @@ void LineDecoder::setRules(std::size_t maxLength, bool expandTabs) {
   expandTabs_ = expandTabs;
 }
 
+inline std::size_t LineDecoder::blankToTabStop(std::size_t n,
+                                               std::size_t limit) {
+  std::size_t next = (n / 8 + 1) * 8;
+  if (next > limit) next = limit;
+  // Blanks past `next` are blanks left past the record.
+  if (n + 8 <= areaSize_) {
+    std::memcpy(area_ + n, kBlanks, 8);
+  } else {
+    std::memset(area_ + n, ' ', next - n);
+  }
+  return next;
+}
+
 void LineDecoder::dropRecord() {
   // The dropped record's bytes, and what its word stores left past them.
   const std::size_t dirt = std::min(length_ + kStoreSlack, areaSize_);
@@ -61,10 +74,7 @@ std::size_t LineDecoder::takeLine(std::string_view line) {
   const char* const e = p + line.size();
   const std::size_t limit = limit_;
   if (!expandTabs_) {
-    const std::size_t kept = line.size() < limit ? line.size() : limit;
-    copyRun(p, kept, 0);
-    length_ = kept;
-    return finishRecord();
+    return storeRecord({p, line.size() < limit ? line.size() : limit});
   }
   std::size_t n = 0;
   for (;;) {
@@ -116,14 +126,7 @@ std::size_t LineDecoder::takeLine(std::string_view line) {
     // The line has ended, or the record is full and the rest is dropped.
     if (tab == nullptr) break;
     p = tab + 1;
-    std::size_t next = (n / 8 + 1) * 8;
-    if (next > limit) next = limit;
-    if (n + 8 <= areaSize_) {
-      std::memcpy(area_ + n, kBlanks, 8);
-    } else {
-      std::memset(area_ + n, ' ', next - n);
-    }
-    n = next;
+    n = blankToTabStop(n, limit);
   }
   length_ = n;
   return finishRecord();
@@ -236,17 +239,8 @@ LineDecoder::Step LineDecoder::take(std::string_view bytes) {
     }
     ++p;
     if (c == '\t' && expandTabs_) {
-      std::size_t next = (n / 8 + 1) * 8;
-      if (next > limit) next = limit;
-      if (n < next) {
-        // Blanks past `next` are blanks left past the record.
-        if (n + 8 <= areaSize_) {
-          std::memcpy(area + n, kBlanks, 8);
-        } else {
-          std::memset(area + n, ' ', next - n);
-        }
-        n = next;
-      }
+      // Below the limit: a full record has been skipped to its end above.
+      n = blankToTabStop(n, limit);
     } else if (n < limit) {
       area[n++] = c;
     }

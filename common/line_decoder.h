@@ -65,9 +65,7 @@ class LineDecoder {
   // Returns the record's length, as finishRecord does.
   std::size_t takePlain(std::string_view text) {
     if (underWay_) dropRecord();
-    copyRun(text.data(), text.size(), 0);
-    length_ = text.size();
-    return finishRecord();
+    return storeRecord(text);
   }
   // A whole record in one step from the bytes of a line that lie whole in
   // memory: `line` holds no CR and no Ctrl-Z, and is the line up to its
@@ -109,6 +107,17 @@ class LineDecoder {
   static constexpr std::size_t kStoreSlack = 16;
 
   void dropRecord();
+  // The record `text`, stored whole and ended (no record under way);
+  // `text` may be read up to 15 bytes past its end.
+  std::size_t storeRecord(std::string_view text) {
+    copyRun(text.data(), text.size(), 0);
+    length_ = text.size();
+    return finishRecord();
+  }
+  // Blanks the area from column `n`, below `limit` (the longest record),
+  // up to the next tab stop, a multiple of 8 but never past `limit`; the
+  // 8 blanks stored from `n` may pass the stop. Returns the stop.
+  std::size_t blankToTabStop(std::size_t n, std::size_t limit);
   // Stores the `run` bytes at `from` at area offset `n`: by whole groups
   // of 16 while the area has room for them, so that up to 15 bytes past
   // the run may be stored too (as take() does, finishRecord blanks them).

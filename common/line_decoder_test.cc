@@ -53,6 +53,27 @@ struct Rules {
   bool expandTabs;
 };
 
+// A decoder under `rules`, over an area of its own that it must blank,
+// and what the model reads by the same rules.
+struct RuledDecoder {
+  explicit RuledDecoder(const Rules& r)
+      : rules(r), area(r.area, '?'), decoder(area.data(), area.size()) {
+    decoder.setRules(r.maxLength, r.expandTabs);
+  }
+  std::string what() const {
+    return std::to_string(rules.area) + "/" + std::to_string(rules.maxLength) +
+           (rules.expandTabs ? " t" : " n");
+  }
+  Records model(std::string_view bytes) const {
+    return test::modelRead(bytes, std::min(rules.area, rules.maxLength),
+                           rules.expandTabs);
+  }
+
+  Rules rules;
+  std::string area;
+  LineDecoder decoder;
+};
+
 // Every way of cutting the bytes in two, and spans of one byte, give the
 // records of the rules; so do random cuts of random files.
 TEST(LineDecoderTest, GivesTheSameRecordsHoweverTheBytesAreCut) {
@@ -78,15 +99,12 @@ TEST(LineDecoderTest, GivesTheSameRecordsHoweverTheBytesAreCut) {
       {64, 5, true},  {16, 100, true}, {1, 1, true},
   };
   for (const Rules& r : rules) {
-    SCOPED_TRACE(std::to_string(r.area) + "/" + std::to_string(r.maxLength) +
-                 (r.expandTabs ? " t" : " n"));
-    std::string area(r.area, '?');
-    LineDecoder decoder(area.data(), area.size());
-    decoder.setRules(r.maxLength, r.expandTabs);
-    const std::size_t limit = std::min(r.area, r.maxLength);
+    RuledDecoder ruled(r);
+    SCOPED_TRACE(ruled.what());
+    LineDecoder& decoder = ruled.decoder;
     for (const std::string& bytes : files) {
       SCOPED_TRACE(bytes);
-      const Records expected = test::modelRead(bytes, limit, r.expandTabs);
+      const Records expected = ruled.model(bytes);
       for (std::size_t cut = 1; cut <= bytes.size(); ++cut) {
         bool first = true;
         EXPECT_EQ(decodeAll(decoder, bytes,
@@ -111,13 +129,11 @@ TEST(LineDecoderTest, GivesTheSameRecordsHoweverTheBytesAreCut) {
       bytes += alphabet[random() % (i % 2 == 0 ? alphabet.size() - 3
                                                : alphabet.size())];
     }
-    const Rules r{1 + random() % 40, 1 + random() % 50, random() % 2 == 0};
-    std::string area(r.area, '?');
-    LineDecoder decoder(area.data(), area.size());
-    decoder.setRules(r.maxLength, r.expandTabs);
-    EXPECT_EQ(decodeAll(decoder, bytes, [&] { return 1 + random() % 24; }),
-              test::modelRead(bytes, std::min(r.area, r.maxLength),
-                              r.expandTabs))
+    RuledDecoder ruled(
+        {1 + random() % 40, 1 + random() % 50, random() % 2 == 0});
+    EXPECT_EQ(
+        decodeAll(ruled.decoder, bytes, [&] { return 1 + random() % 24; }),
+        ruled.model(bytes))
         << bytes;
   }
 }
@@ -131,13 +147,10 @@ TEST(LineDecoderTest, TakesAWholeLineAsTheRulesGive) {
   const std::string alphabet =
       std::string(20, 'A') + std::string(6, ' ') + "\t\t\t\x01\n\f\xFF";
   for (int i = 0; i < 200; ++i) {
-    const Rules r{1 + random() % 40, 1 + random() % 50, random() % 4 != 0};
-    SCOPED_TRACE(std::to_string(r.area) + "/" + std::to_string(r.maxLength) +
-                 (r.expandTabs ? " t" : " n"));
-    std::string area(r.area, '?');
-    LineDecoder decoder(area.data(), area.size());
-    decoder.setRules(r.maxLength, r.expandTabs);
-    const std::size_t limit = std::min(r.area, r.maxLength);
+    RuledDecoder ruled(
+        {1 + random() % 40, 1 + random() % 50, random() % 4 != 0});
+    SCOPED_TRACE(ruled.what());
+    LineDecoder& decoder = ruled.decoder;
     for (int j = 0; j < 20; ++j) {
       std::string line;
       for (std::size_t n = random() % 80; n > 0; --n) {
@@ -152,12 +165,13 @@ TEST(LineDecoderTest, TakesAWholeLineAsTheRulesGive) {
       const std::string held = line + "\r" + std::string(15, '#');
       const std::size_t length =
           decoder.takeLine(std::string_view(held).substr(0, line.size()));
-      const Records expected = test::modelRead(line + "\r", limit, r.expandTabs);
+      const Records expected = ruled.model(line + "\r");
       ASSERT_EQ(expected.size(), 1u);
       EXPECT_EQ(std::string(decoder.record()), expected[0]);
       EXPECT_EQ(length, expected[0].size());
       EXPECT_EQ(std::string(decoder.area()),
-                expected[0] + std::string(r.area - expected[0].size(), ' '));
+                expected[0] + std::string(ruled.rules.area - expected[0].size(),
+                                          ' '));
     }
   }
 }

@@ -93,6 +93,12 @@ class LineFile : public FileControl {
   // The characters that the last read stored.
   std::string_view record() const { return area().substr(0, lastLength_); }
 
+  // The rules of the file open (or last open), from its name: the longest
+  // line it reads or writes, and whether its TABs are expanded (format
+  // "t"). The whole area and format "t" before the first open.
+  std::size_t maxLength() const { return maxLength_; }
+  bool expandsTabs() const { return format_ == LineFormat::kText; }
+
   // The run the file belongs to.
   Run& run() { return run_; }
 

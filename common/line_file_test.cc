@@ -130,6 +130,37 @@ TEST_F(LineFileTest, OptionLengthShortensTheLine) {
   EXPECT_EQ(readAll("ABCDEFG\r\n", 4, "IN.CFG[n100]"), Records{"ABCD"});
 }
 
+// The rules that the name's option group gives, told to a caller that
+// reads the bytes by them itself, for input and output alike.
+TEST_F(LineFileTest, TellsTheRulesOfItsName) {
+  struct Case {
+    const char* value;
+    std::size_t area;
+    std::size_t maxLength;
+    bool expandsTabs;
+  };
+  const Case cases[] = {
+      {"IN.CFG", 16, 16, true},       {"IN.CFG[T]", 16, 16, true},
+      {"IN.CFG[n]", 16, 16, false},   {"IN.CFG[u]", 16, 16, false},
+      {"IN.CFG[4]", 16, 4, true},     {"IN.CFG[u12]", 16, 12, false},
+      {"IN.CFG[n100]", 4, 4, false},
+  };
+  writeBytes("IN.CFG", "A\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (OpenMode mode : {OpenMode::kInput, OpenMode::kOutput}) {
+      platform_.setEnv("DDIN", c.value);
+      LineFile file(run_, Binding::environment("UT-S-DDIN"), c.area);
+      EXPECT_EQ(file.maxLength(), c.area);
+      EXPECT_TRUE(file.expandsTabs());
+      ASSERT_EQ(file.openFile(mode), FileStatus::ok());
+      EXPECT_EQ(file.maxLength(), c.maxLength);
+      EXPECT_EQ(file.expandsTabs(), c.expandsTabs);
+      EXPECT_EQ(file.closeFile(), FileStatus::ok());
+    }
+  }
+}
+
 // The buffer holds 256 KiB; line ends, TABs and Ctrl-Z that straddle its
 // edge must read as anywhere else.
 TEST_F(LineFileTest, ReadsAcrossTheBufferEdge) {

@@ -14,7 +14,7 @@
 
 #include "common/config_record.h"
 #include "common/name.h"
-#include "datareorg/item_entry.h"
+#include "datareorg/item_batch.h"
 
 namespace zim::datareorg {
 

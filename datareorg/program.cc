@@ -12,7 +12,7 @@
 #include "common/run.h"
 #include "common/sort_file.h"
 #include "common/suite.h"
-#include "datareorg/item_entry.h"
+#include "datareorg/item_batch.h"
 #include "datareorg/release_items.h"
 #include "datareorg/write_items.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/config_record.h"
-#include "datareorg/item_entry.h"
+#include "datareorg/item_batch.h"
 #include "datareorg/item_grouping.h"
 
 namespace zim::datareorg {

@@ -14,8 +14,8 @@
 // groups come in ascending byte order of their keys, each group's lines in
 // input order, however many lines there are.
 
-#ifndef DATAREORG_ITEM_ENTRY_H_
-#define DATAREORG_ITEM_ENTRY_H_
+#ifndef DATAREORG_ITEM_BATCH_H_
+#define DATAREORG_ITEM_BATCH_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -61,4 +61,4 @@ static_assert(kAddItemLine.substr(0, kMinText) == tag::kAddItem);
 
 }  // namespace zim::datareorg
 
-#endif  // DATAREORG_ITEM_ENTRY_H_
+#endif  // DATAREORG_ITEM_BATCH_H_
