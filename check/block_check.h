@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "check/block_reader.h"
+#include "common/block_reader.h"
 #include "check/finding_list.h"
 #include "check/item_usage.h"
 #include "check/part_items.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "check/block_check.h"
-#include "check/block_reader.h"
+#include "common/block_reader.h"
 #include "check/item_usage.h"
 #include "common/platform.h"
 

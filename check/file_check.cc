@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check/block_check.h"
-#include "check/block_reader.h"
+#include "common/block_reader.h"
 #include "check/block_workers.h"
 #include "check/finding_list.h"
 #include "check/input_watch.h"

@@ -75,6 +75,9 @@ class LineFile : public FileControl {
   // of the file. A failure is fatal, with the status a readNext gets.
   std::size_t readBytes(char* buffer, std::size_t count,
                         CallSite site = CallSite::current());
+  // For a caller of readBytes: the count its reads ask for, so that they
+  // are the reads of readNext.
+  std::size_t readSize() const { return bufferSize_; }
   // Writes `record` (cut to the maximum line length) as one line.
   FileStatus writeRecord(std::string_view record,
                          CallSite site = CallSite::current());

@@ -28,6 +28,14 @@ constexpr std::size_t kSmallSpread = 32;
 // any more on the spot.
 constexpr std::size_t kBesideFrom = 65536;
 constexpr std::size_t kMostParts = 4096;
+// A part of the table that grows by this many bytes or more has its pages
+// touched ahead, a step at a time.
+constexpr std::size_t kAheadFrom = std::size_t{1} << 20;
+constexpr std::size_t kAheadStep = std::size_t{256} << 10;
+// The pages touched ahead lie at most so far past the entries, so that the
+// table holds little more memory than its entries need.
+constexpr std::size_t kAheadLead = std::size_t{8} << 20;
+constexpr std::size_t kPage = 4096;
 // The counts of the first two bytes are kept from this many entries on.
 constexpr std::size_t kPairsFrom = kBesideFrom;
 constexpr std::size_t kPairs = 65536;
@@ -233,16 +241,13 @@ struct CompactStore::Beside {
   explicit Beside(Platform* platform) : spare(platform), parts(platform) {}
 
   SortBuffer spare;
-  SortBuffer parts;
+  SortBuffer parts;  // partCount OrderParts
   std::size_t partCount = 0;
-  // What the thread orders: the table, its spare and the length of a key.
+  // What the thread orders: the table and the length of a key.
   Entry* entries = nullptr;
-  Entry* spareEntries = nullptr;
-  OrderPart* partList = nullptr;
   std::size_t count = 0;
   std::size_t stop = 0;
-  std::thread thread;
-  bool running = false;
+  std::thread thread;  // joinable while the thread runs
   // The entries before it are in their final places.
   std::atomic<std::size_t> ordered{0};
 
@@ -251,16 +256,91 @@ struct CompactStore::Beside {
   static void spreadParts(void* context);
 };
 
+// The pages of the table's bytes [from, to) touched one after the other on
+// a second thread, up to `allowed`, which add moves on as it goes: add
+// writes past `from` only below `touched`, and the thread writes only at or
+// past it, so that the two never meet.
+struct CompactStore::Ahead {
+  char* table = nullptr;
+  std::size_t to = 0;
+  std::atomic<std::size_t> touched{0};
+  std::atomic<std::size_t> allowed{0};  // SIZE_MAX: the thread is to end
+  std::thread thread;
+
+  static void touch(void* context) {
+    Ahead& ahead = *static_cast<Ahead*>(context);
+    std::size_t at = ahead.touched.load(std::memory_order_relaxed);
+    while (at < ahead.to) {
+      const std::size_t allowed = ahead.allowed.load(std::memory_order_acquire);
+      if (allowed == SIZE_MAX) return;
+      if (at >= allowed) {
+        ahead.allowed.wait(allowed, std::memory_order_acquire);
+        continue;
+      }
+      const std::size_t next = std::min(ahead.to, at + kAheadStep);
+      // The bytes past the table's entries are no entry's: a write of a
+      // zero makes the page without changing what it holds for add.
+      for (std::size_t page = at; page < next; page += kPage) {
+        ahead.table[page] = 0;
+      }
+      at = next;
+      ahead.touched.store(at, std::memory_order_release);
+      ahead.touched.notify_one();
+    }
+  }
+};
+
 CompactStore::CompactStore(std::size_t length, std::size_t limit,
                            Platform* platform)
     : length_(length), limit_(limit), platform_(platform),
       entries_(platform) {}
 
-CompactStore::~CompactStore() { finishOrder(); }
+CompactStore::~CompactStore() {
+  finishAhead();
+  finishOrder();
+}
+
+void CompactStore::touchAhead() {
+  // From the page after the one that the next entry ends in.
+  const std::size_t from =
+      ((count_ + 1) * sizeof(Entry) + kPage - 1) / kPage * kPage;
+  writable_ = from;
+  if (from + kAheadFrom > entries_.size() || !threadsAllowed()) return;
+  ahead_.reset(new (std::nothrow) Ahead);
+  if (ahead_ == nullptr) return;
+  ahead_->table = entries_.data();
+  ahead_->to = entries_.size();
+  ahead_->touched.store(from, std::memory_order_relaxed);
+  ahead_->allowed.store(from + kAheadLead, std::memory_order_relaxed);
+  if (!platform_->startThread(&ahead_->thread, &Ahead::touch, ahead_.get())) {
+    ahead_.reset();
+  }
+}
+
+void CompactStore::waitAhead(std::size_t end) {
+  // The lead moves on a step at a time, so the thread stays ahead.
+  ahead_->allowed.store(end + kAheadLead, std::memory_order_release);
+  ahead_->allowed.notify_one();
+  std::size_t touched = ahead_->touched.load(std::memory_order_acquire);
+  while (touched < end) {
+    ahead_->touched.wait(touched, std::memory_order_acquire);
+    touched = ahead_->touched.load(std::memory_order_acquire);
+  }
+  writable_ = std::min(touched, end + kAheadStep);
+}
+
+void CompactStore::finishAhead() {
+  if (ahead_ == nullptr) return;
+  ahead_->allowed.store(SIZE_MAX, std::memory_order_release);
+  ahead_->allowed.notify_one();
+  platform_->joinThread(&ahead_->thread);
+  ahead_.reset();
+  writable_ = 0;
+}
 
 void CompactStore::finishOrder() {
   if (beside_ == nullptr) return;
-  if (beside_->running) platform_->joinThread(&beside_->thread);
+  if (beside_->thread.joinable()) platform_->joinThread(&beside_->thread);
   beside_.reset();
 }
 
@@ -286,22 +366,22 @@ bool CompactStore::orderBeside(std::size_t most) {
              most, &later);
   beside.partCount = later.count;
   beside.entries = entries;
-  beside.spareEntries = spare;
-  beside.partList = parts;
   beside.count = count_;
   beside.stop = length_;
-  beside.running =
-      platform_->startThread(&beside.thread, &Beside::spreadParts, &beside);
-  if (!beside.running) Beside::spreadParts(&beside);
+  if (!platform_->startThread(&beside.thread, &Beside::spreadParts, &beside)) {
+    Beside::spreadParts(&beside);
+  }
   return true;
 }
 
 void CompactStore::Beside::spreadParts(void* context) {
   Beside& beside = *static_cast<Beside*>(context);
+  const OrderPart* parts = beside.parts.as<OrderPart>();
+  Entry* spare = beside.spare.as<Entry>();
   for (std::size_t p = 0; p < beside.partCount; ++p) {
-    const OrderPart& part = beside.partList[p];
-    spreadSort(beside.entries + part.begin, beside.spareEntries, part.size,
-               part.index, beside.stop, true);
+    const OrderPart& part = parts[p];
+    spreadSort(beside.entries + part.begin, spare, part.size, part.index,
+               beside.stop, true);
     beside.ordered.store(part.begin + part.size, std::memory_order_release);
     beside.ordered.notify_all();
   }
@@ -311,13 +391,29 @@ void CompactStore::Beside::spreadParts(void* context) {
 
 bool CompactStore::add(const char* record, std::uint16_t) {
   finishOrder();
-  if ((count_ + 1) * sizeof(Entry) > entries_.size() && !grow()) return false;
-  unsigned char bytes[kMaxLength] = {};
-  std::memcpy(bytes, record, length_);
+  const std::size_t end = (count_ + 1) * sizeof(Entry);
+  if (end > entries_.size() && !grow()) return false;
+  if (end > writable_ && ahead_ != nullptr) waitAhead(end);
+  std::uint64_t words[3] = {0, 0, 0};
+  if (length_ >= 8) {
+    // Whole words as they stand, and the last part of one as the top
+    // bytes of the record's last 8: no copy whose bytes are read back.
+    const std::size_t whole = length_ / 8;
+    for (std::size_t w = 0; w < whole; ++w) {
+      words[w] = loadBigEndian(record + 8 * w);
+    }
+    if (const std::size_t rest = length_ % 8; rest != 0) {
+      words[whole] = loadBigEndian(record + length_ - 8) << (8 * (8 - rest));
+    }
+  } else {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, record, length_);
+    words[0] = loadBigEndian(bytes);
+  }
   Entry& entry = entries_.as<Entry>()[count_++];
-  for (int w = 0; w < 3; ++w) entry.word[w] = loadBigEndian(bytes + 8 * w);
+  for (int w = 0; w < 3; ++w) entry.word[w] = words[w];
   if (pairs_.size() != 0) {
-    ++pairs_.as<std::uint32_t>()[entry.word[0] >> 48];
+    ++pairs_.as<std::uint32_t>()[words[0] >> 48];
   } else if (count_ == kPairsFrom) {
     countPairs();
   }
@@ -348,9 +444,14 @@ bool CompactStore::grow() {
   if ((capacity + more) * sizeof(Entry) + pairs_.size() > limit_) {
     pairs_.release();
   }
+  // The table may move: the pages are touched ahead afresh.
+  finishAhead();
   for (more -= more % kEntriesPerGrain; more > 0;
        more = more / 2 - more / 2 % kEntriesPerGrain) {
-    if (entries_.resize((capacity + more) * sizeof(Entry))) return true;
+    if (entries_.resize((capacity + more) * sizeof(Entry))) {
+      touchAhead();
+      return true;
+    }
   }
   return false;
 }
@@ -372,6 +473,7 @@ std::string_view CompactStore::read(std::size_t i, char* scratch) const {
 }
 
 void CompactStore::order() {
+  finishAhead();
   finishOrder();
   if (count_ < 2) return;
   Entry* entries = entries_.as<Entry>();
@@ -381,7 +483,7 @@ void CompactStore::order() {
   const std::size_t most = std::max(count_ / 8, kSmallSpread);
   if (limit_ - entries_.size() >= most * sizeof(Entry)) {
     if (limit_ - held() < most * sizeof(Entry)) pairs_.release();
-    if (platform_ != nullptr && count_ >= kBesideFrom && orderBeside(most)) {
+    if (threadsAllowed() && count_ >= kBesideFrom && orderBeside(most)) {
       return;
     }
     SortBuffer spare(platform_);
@@ -401,12 +503,14 @@ void CompactStore::order() {
 }
 
 void CompactStore::dropRecords() {
+  finishAhead();
   finishOrder();
   count_ = 0;
   pairs_.release();
 }
 
 void CompactStore::clear() {
+  finishAhead();
   finishOrder();
   entries_.release();
   count_ = 0;

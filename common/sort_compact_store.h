@@ -16,7 +16,10 @@
 // the caller's thread and its parts are spread on the second one, in
 // table order, while the caller reads back the entries already in place:
 // read(i) waits until entry i is; add, order, dropRecords, clear and the
-// destructor wait for the whole order first.
+// destructor wait for the whole order first. When a large table grows, the
+// second thread also touches the pages of its new part ahead of add, so
+// that the run's thread does not wait for the system to clear each page at
+// its first write. A platform of one processor gives the store no thread.
 
 #ifndef COMMON_SORT_COMPACT_STORE_H_
 #define COMMON_SORT_COMPACT_STORE_H_
@@ -67,6 +70,8 @@ class CompactStore : public SortStore {
  private:
   // The order that goes on beside the reader.
   struct Beside;
+  // The pages touched ahead of add.
+  struct Ahead;
 
   bool grow();
   // The memory held: the table and the counts of the first two bytes.
@@ -79,6 +84,16 @@ class CompactStore : public SortStore {
   bool orderBeside(std::size_t most);
   // Waits for the order beside the reader to end, and lets its memory go.
   void finishOrder();
+  // Whether a second thread may be had.
+  bool threadsAllowed() const {
+    return platform_ != nullptr && platform_->processors() > 1;
+  }
+  // Touches the table's pages from the next entry's on, ahead of add.
+  void touchAhead();
+  // Waits until the entry that ends at byte `end` may be written.
+  void waitAhead(std::size_t end);
+  // Ends the touching ahead.
+  void finishAhead();
 
   std::size_t length_;
   std::size_t limit_;
@@ -90,6 +105,9 @@ class CompactStore : public SortStore {
   // that ordering splits by those two bytes without counting them.
   SortBuffer pairs_;
   std::unique_ptr<Beside> beside_;  // while an order goes on beside
+  std::unique_ptr<Ahead> ahead_;    // while pages are touched ahead
+  // The table's bytes that add may write without asking ahead_.
+  std::size_t writable_ = 0;
 };
 
 }  // namespace zim

@@ -132,10 +132,12 @@ TEST(CompactStoreTest, OrdersBesideTheReaderAndWaitsForIt) {
 
 // Short records under the split by the first two bytes: a record of one
 // byte has no second byte to split by, one of two bytes nothing after it.
-// Every length, with the order beside the reader and without.
-TEST(CompactStoreTest, OrdersRecordsOfOneTwoAndThreeBytes) {
+// Records shorter than a word, of whole words, and of words and a part of
+// one, each taken into the entry's words its own way. Every length, with
+// the order beside the reader and without.
+TEST(CompactStoreTest, OrdersRecordsOfEveryLength) {
   PosixPlatform threads;
-  for (std::size_t length : {1, 2, 3}) {
+  for (std::size_t length : {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24}) {
     for (Platform* platform : {static_cast<Platform*>(&threads),
                                static_cast<Platform*>(nullptr)}) {
       SCOPED_TRACE(std::to_string(length) +

@@ -14,7 +14,7 @@
 #include "common/decimal.h"
 #include "common/name.h"
 #include "common/suite.h"
-#include "dataxref/scan_value.h"
+#include "dataxref/collect_beside.h"
 #include "dataxref/xref_record.h"
 
 namespace zim::dataxref {
@@ -183,6 +183,19 @@ void ReferenceCollector::take(std::string_view area, std::string_view record) {
 
 void ReferenceCollector::settle(std::string_view area) {
   step<false>(area, {});
+}
+
+bool ReferenceCollector::scansValue(std::string_view area) {
+  if (area.size() < kTagLength) return false;
+  switch (loadLittleEndian(area.data())) {
+    case tagWord(tag::kDatabaseRecord):
+    case tagWord(tag::kExpression):
+    case tagWord(tag::kDisplayText):
+    case tagWord(tag::kLoopText):
+      return true;
+    default:
+      return false;
+  }
 }
 
 namespace {

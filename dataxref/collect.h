@@ -26,7 +26,6 @@
 #include "common/line_file.h"
 #include "common/name.h"
 #include "common/sort_file.h"
-#include "dataxref/collect_beside.h"
 #include "dataxref/scan_value.h"
 #include "dataxref/xref_record.h"
 
@@ -77,6 +76,9 @@ class ReferenceCollector : private NameSink {
   // `area`: a record of any other tag releases nothing and changes no
   // state, so a caller may pass it over.
   static bool looksAt(std::string_view area);
+  // Whether take() reads the value (its `record`) of a record of the tag
+  // that begins `area`; of every other tag it reads the tag and the name.
+  static bool scansValue(std::string_view area);
   // The section that the references of the next record take.
   char section() const { return currentSection_; }
 
@@ -114,9 +116,10 @@ class ReferenceCollector : private NameSink {
 
 // `config` is open for Input; `sort` has been started with the whole
 // 21-character record as its key.
-// With a platform that gives a second thread, the references are worked
-// out on it while the run's thread reads (see collectBeside); the sort
-// receives the same records in the same order either way.
+// On more than one processor, with threads from the platform, the records
+// are decoded and their references worked out on worker threads while the
+// run's thread reads (see collectBeside); the sort receives the same
+// records in the same order either way.
 void collectReferences(LineFile& config, SortFile& sort);
 
 }  // namespace zim::dataxref

@@ -4,16 +4,21 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 
+#include "common/block_reader.h"
+#include "common/byte_words.h"
 #include "common/config_record.h"
+#include "common/line_decoder.h"
 #include "common/platform.h"
 #include "common/run.h"
 #include "dataxref/collect.h"
@@ -24,34 +29,79 @@ namespace zim::dataxref {
 
 namespace {
 
-// Batches filled, worked out or waiting to be handed to the sink at once.
-constexpr std::size_t kSlots = 4;
-// A batch's records: at most so many bytes, each a 2-byte length and the
-// record, blank-padded to the tag and name.
-constexpr std::size_t kInputBytes = 64 * 1024;
-constexpr std::size_t kLengthBytes = 2;
+// The workers at most: past them the run's thread, which reads and feeds
+// the sort, is the one that the others wait for.
+constexpr unsigned kMostWorkers = 4;
+// The tag and the name: all that the reference step reads of a record
+// other than the value it scans.
 constexpr std::size_t kHeadLength = kTagLength + kNameLength;
+// A record the reference step looks at has a tag of which 7 characters are
+// no blank, each a byte of its own: at most one such record in 7 bytes.
+constexpr std::size_t kBytesPerHead = 7;
 // The most XrefRecords a record can give: two names in each token of a
-// value. A batch takes records while their most fits its output, whose
-// pages are touched only as far as records are truly built.
+// value. A block's output takes records while their most fits; the run's
+// thread works out the rest of a block, whose pages are touched only as far
+// as records are truly built.
 constexpr std::size_t kMostPerRecord = 2 * kMaxTokens;
 constexpr std::size_t kOutputRecords = 64 * 1024;
 
-// Each on cache lines of its own, as the two threads work on different
-// batches at once.
-struct alignas(64) Batch {
-  ReferenceCollector::State start;  // what the records before left
-  char* input = nullptr;
-  std::size_t inputUsed = 0;
-  std::size_t count = 0;            // records in input
-  char* output = nullptr;
-  std::size_t built = 0;            // XrefRecords in output
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+// Whether any of the 8 bytes of `word` is below 0x20: a byte that the
+// reading rules may store otherwise than it stands (a TAB).
+bool hasControl(std::uint64_t word) {
+  return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
+}
+
+// A record the reference step looks at: its line in the block, and the
+// first characters of its record, padded with blanks.
+struct Head {
+  std::uint32_t offset;
+  std::uint32_t size;
+  char text[kHeadLength];
 };
 
-// Builds XrefRecords one after another in a batch's output.
-class BatchSink : public XrefSink {
+// A block under way. Its heads and output are the worker's until it is
+// done, and the run's thread's after.
+struct alignas(64) Slot {
+  Block block;
+  std::unique_ptr<Head[]> heads;
+  std::size_t headCount = 0;
+  std::unique_ptr<char[]> output;
+  std::size_t built = 0;  // XrefRecords in output
+  // The heads worked out so far, and the state they leave.
+  std::size_t scanned = 0;
+  ReferenceCollector::State after;
+  bool done = false;  // under the mutex
+
+  std::string_view line(const Head& head) const {
+    return {block.data() + head.offset, head.size};
+  }
+};
+
+// A record area and the decoder that reads by the configuration's rules:
+// one for each thread.
+class Decoding {
  public:
-  explicit BatchSink(char* output) : output_(output) {}
+  bool allocate(const LineFile& config) {
+    const std::size_t size = config.area().size();
+    area_.reset(new (std::nothrow) char[size]);
+    if (area_ == nullptr) return false;
+    decoder_.emplace(area_.get(), size);
+    decoder_->setRules(config.maxLength(), config.expandsTabs());
+    return true;
+  }
+  LineDecoder& decoder() { return *decoder_; }
+
+ private:
+  std::unique_ptr<char[]> area_;
+  std::optional<LineDecoder> decoder_;
+};
+
+// Builds XrefRecords one after another in a block's output.
+class OutputSink : public XrefSink {
+ public:
+  explicit OutputSink(char* output) : output_(output) {}
   void release(char section, const Name& dataItem, const Name& user,
                std::string_view num) override {
     putXrefRecord(output_ + built_ * kXrefLength, section, dataItem, user,
@@ -71,184 +121,319 @@ class NoSink : public XrefSink {
   void release(char, const Name&, const Name&, std::string_view) override {}
 };
 
-void workOut(Batch& batch) {
-  BatchSink sink(batch.output);
-  ReferenceCollector collector(sink, batch.start);
-  const char* at = batch.input;
-  for (std::size_t i = 0; i < batch.count; ++i) {
-    std::uint16_t length;
-    std::memcpy(&length, at, kLengthBytes);
-    at += kLengthBytes;
-    const std::size_t stored = std::max<std::size_t>(length, kHeadLength);
-    collector.take({at, stored}, {at, length});
-    at += stored;
+// Adds a head for `line` when the reference step looks at its record. With
+// `rawHeads` (the records keep 16 characters or more) a line whose first
+// bytes hold no control byte is its record's first characters as it
+// stands, so that only the lines with one are decoded here.
+void considerLine(Slot& slot, LineDecoder& decoder, bool rawHeads,
+                  std::string_view line) {
+  Head& head = slot.heads[slot.headCount];
+  bool raw = false;
+  if (rawHeads && line.size() >= kTagLength) {
+    const std::uint64_t tag = loadLittleEndian(line.data());
+    if (!hasControl(tag)) {
+      if (!ReferenceCollector::looksAt(line)) return;
+      const std::size_t rest = std::min(line.size(), kHeadLength) - kTagLength;
+      raw = true;
+      for (std::size_t i = kTagLength; i < kTagLength + rest; ++i) {
+        if (static_cast<unsigned char>(line[i]) < 0x20) raw = false;
+      }
+      if (raw) {
+        std::memset(head.text, ' ', kHeadLength);
+        std::memcpy(head.text, line.data(), kTagLength + rest);
+      }
+    }
   }
-  batch.built = sink.built();
+  if (!raw) {
+    decoder.takeLine(line);
+    const std::string_view area = decoder.area();
+    if (!ReferenceCollector::looksAt(area)) return;
+    std::memcpy(head.text, area.data(), kHeadLength);
+  }
+  head.offset = static_cast<std::uint32_t>(line.data() - slot.block.data());
+  head.size = static_cast<std::uint32_t>(line.size());
+  ++slot.headCount;
 }
+
+// The heads of the slot's block, its lines cut as forEachRecord cuts them.
+void findHeads(Slot& slot, LineDecoder& decoder, bool rawHeads) {
+  slot.headCount = 0;
+  const char* p = slot.block.data();
+  const char* const end = p + slot.block.size;
+  while (p < end) {
+    const char* const stop = nextCr(p, end);
+    considerLine(slot, decoder, rawHeads,
+                 {p, static_cast<std::size_t>(stop - p)});
+    if (stop == end) break;
+    p = stop + 1;
+    if (p < end && (*p == '\n' || *p == '\f')) ++p;
+  }
+}
+
+// The state after the slot's heads, from `start`.
+ReferenceCollector::State settle(const Slot& slot,
+                                 const ReferenceCollector::State& start) {
+  NoSink none;
+  ReferenceCollector tracker(none, start);
+  for (std::size_t i = 0; i < slot.headCount; ++i) {
+    tracker.settle({slot.heads[i].text, kHeadLength});
+  }
+  return tracker.state();
+}
+
+// Works the slot's heads out into its output, from the first not yet
+// worked out and the state the ones before left, while the output has
+// room for a record's most.
+void workOut(Slot& slot, LineDecoder& decoder) {
+  OutputSink sink(slot.output.get());
+  ReferenceCollector collector(sink, slot.after);
+  std::size_t i = slot.scanned;
+  for (; i < slot.headCount; ++i) {
+    if (sink.built() + kMostPerRecord > kOutputRecords) break;
+    const Head& head = slot.heads[i];
+    const std::string_view text(head.text, kHeadLength);
+    if (ReferenceCollector::scansValue(text)) {
+      decoder.takeLine(slot.line(head));
+      collector.take(decoder.area(), decoder.record());
+    } else {
+      collector.take(text, text);
+    }
+  }
+  slot.scanned = i;
+  slot.after = collector.state();
+  slot.built = sink.built();
+}
+
+// The configuration's bytes through its line file, every read located at
+// the one site.
+class ConfigBytes : public ByteSource {
+ public:
+  ConfigBytes(LineFile& config, const CallSite& site)
+      : config_(config), site_(site) {}
+  std::size_t read(char* buffer, std::size_t count) override {
+    return config_.readBytes(buffer, count, site_);
+  }
+
+ private:
+  LineFile& config_;
+  CallSite site_;
+};
 
 class Beside {
  public:
-  Beside(LineFile& config, BuiltRecordSink& sink, const CallSite& readSite)
-      : config_(config), sink_(sink), readSite_(readSite),
-        tracker_(noSink_) {}
+  Beside(LineFile& config, BuiltRecordSink& sink, const CallSite& readSite,
+         unsigned workers)
+      : config_(config), sink_(sink), bytes_(config, readSite),
+        workerCount_(workers), slotCount_(workers + 2) {}
   Beside(const Beside&) = delete;
   Beside& operator=(const Beside&) = delete;
+  ~Beside() { stopWorkers(); }
 
-  // The batches' memory; false when it cannot be had.
+  // The blocks' and the threads' memory; false when it cannot be had.
   bool allocate() {
-    for (Batch& batch : batches_) {
-      batch.input = new (std::nothrow) char[kInputBytes];
-      batch.output = new (std::nothrow) char[kOutputRecords * kXrefLength];
-      if (batch.input == nullptr || batch.output == nullptr) return false;
+    reader_.reset(new (std::nothrow) BlockReader(
+        bytes_, config_.readSize(), config_.area().size(),
+        BlockReader::Fill::kOneRead, BlockReader::Lines::kUncounted));
+    if (reader_ == nullptr || !own_.allocate(config_)) return false;
+    rawHeads_ = own_.decoder().limit() >= kHeadLength;
+    const std::size_t heads =
+        (config_.readSize() + config_.area().size()) / kBytesPerHead + 2;
+    for (std::size_t s = 0; s < slotCount_; ++s) {
+      Slot& slot = slots_[s];
+      slot.heads.reset(new (std::nothrow) Head[heads]);
+      slot.output.reset(new (std::nothrow) char[kOutputRecords * kXrefLength]);
+      if (!reader_->prepare(slot.block) || slot.heads == nullptr ||
+          slot.output == nullptr) {
+        return false;
+      }
+    }
+    for (unsigned w = 0; w < workerCount_; ++w) {
+      workers_[w].beside = this;
+      if (!workers_[w].decoding.allocate(config_)) return false;
     }
     return true;
-  }
-  ~Beside() {
-    for (Batch& batch : batches_) {
-      delete[] batch.input;
-      delete[] batch.output;
-    }
   }
 
+  // Starts the workers; false when not one starts.
   bool start(Platform& platform) {
-    if (!platform.startThread(&worker_, &Beside::work, this)) return false;
     platform_ = &platform;
-    return true;
+    unsigned started = 0;
+    for (; started < workerCount_; ++started) {
+      Worker& worker = workers_[started];
+      if (!platform.startThread(&worker.thread, &Beside::work, &worker)) break;
+    }
+    started_ = started;
+    return started > 0;
   }
 
   void read() {
     Run& run = config_.run();
     run.setStopHook(&Beside::atStop, this);
-    startBatch();
     for (;;) {
+      // The slot of the oldest block, once its records are handed on.
+      if (filled_ - handedOn_ == slotCount_) handOnOldest();
+      Slot& slot = slotOf(filled_);
       reading_ = true;
-      const bool end = config_.readNext(readSite_).isEnd();
+      const bool more = reader_->next(slot.block);
       reading_ = false;
-      if (end) break;
-      const std::string_view area = config_.area();
-      if (!ReferenceCollector::looksAt(area)) continue;
-      add(area, config_.record());
+      if (!more) break;
+      slot.scanned = 0;
+      slot.built = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.done = false;
+        handed_ = ++filled_;
+      }
+      toWork_.notify_one();
+      handOnDone();
     }
-    handOver();
-    endWorker();
-    handAll();
+    endWorkers();
+    while (handedOn_ < filled_) handOnOldest();
     run.setStopHook(nullptr, nullptr);
   }
 
  private:
-  static constexpr std::uint32_t kEnded = 0x80000000u;
+  struct Worker {
+    Beside* beside = nullptr;
+    Decoding decoding;
+    std::thread thread;
+  };
 
-  Batch& batch(std::uint32_t number) { return batches_[number % kSlots]; }
+  Slot& slotOf(std::uint64_t block) { return slots_[block % slotCount_]; }
 
-  void startBatch() {
-    Batch& next = batch(filling_);
-    next.start = tracker_.state();
-    next.inputUsed = 0;
-    next.count = 0;
-  }
-
-  void add(std::string_view area, std::string_view record) {
-    const std::size_t stored = std::max(record.size(), kHeadLength);
-    Batch* into = &batch(filling_);
-    if (into->inputUsed + kLengthBytes + stored > kInputBytes ||
-        (into->count + 1) * kMostPerRecord > kOutputRecords) {
-      handOver();
-      into = &batch(filling_);
-    }
-    char* at = into->input + into->inputUsed;
-    const auto length = static_cast<std::uint16_t>(record.size());
-    std::memcpy(at, &length, kLengthBytes);
-    // The record area holds the record padded with blanks.
-    std::memcpy(at + kLengthBytes, area.data(), stored);
-    into->inputUsed += kLengthBytes + stored;
-    ++into->count;
-    tracker_.settle(area);
-  }
-
-  // Hands the batch being filled to the worker, hands what the worker has
-  // done to the sink, and waits for a free batch to fill next.
-  void handOver() {
-    if (batch(filling_).count == 0) return;
-    ++filling_;
-    handed_.store(filling_, std::memory_order_release);
-    handed_.notify_one();
-    std::uint32_t done = done_.load(std::memory_order_acquire);
-    while (handedOn_ < done || filling_ - handedOn_ >= kSlots) {
-      if (handedOn_ == done) {
-        done_.wait(done, std::memory_order_acquire);
-        done = done_.load(std::memory_order_acquire);
-        continue;
+  // Hands the records of the slot's block to the sink, working out on this
+  // thread what its output had no room for.
+  void handOn(Slot& slot) {
+    for (;;) {
+      const char* records = slot.output.get();
+      for (std::size_t i = 0; i < slot.built; ++i) {
+        sink_.put(records + i * kXrefLength);
       }
-      handOn(batch(handedOn_));
+      slot.built = 0;
+      if (slot.scanned == slot.headCount) return;
+      workOut(slot, own_.decoder());
+    }
+  }
+
+  // Waits for the oldest block not handed on and hands it on.
+  void handOnOldest() {
+    Slot& slot = slotOf(handedOn_);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [&] { return slot.done; });
+    }
+    handOn(slot);
+    ++handedOn_;
+  }
+
+  // Hands on the oldest blocks that are done, waiting for none.
+  void handOnDone() {
+    while (handedOn_ < filled_) {
+      Slot& slot = slotOf(handedOn_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!slot.done) return;
+      }
+      handOn(slot);
       ++handedOn_;
     }
-    startBatch();
   }
 
-  void handOn(const Batch& done) {
-    for (std::size_t i = 0; i < done.built; ++i) {
-      sink_.put(done.output + i * kXrefLength);
-    }
-  }
-
-  // The worker ends once it has worked out every batch handed to it.
-  void endWorker() {
+  // The workers end once every block handed over is done.
+  void endWorkers() { joinWorkers(&ending_); }
+  // The workers end at once.
+  void stopWorkers() { joinWorkers(&stopping_); }
+  void joinWorkers(bool* flag) {
     if (platform_ == nullptr) return;
-    handed_.store(filling_ | kEnded, std::memory_order_release);
-    handed_.notify_one();
-    platform_->joinThread(&worker_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      *flag = true;
+    }
+    toWork_.notify_all();
+    leftState_.notify_all();
+    for (unsigned w = 0; w < started_; ++w) {
+      platform_->joinThread(&workers_[w].thread);
+    }
     platform_ = nullptr;
-  }
-
-  // After endWorker: every batch handed over is worked out.
-  void handAll() {
-    for (; handedOn_ < filling_; ++handedOn_) handOn(batch(handedOn_));
   }
 
   static void atStop(void* context) {
     Beside& beside = *static_cast<Beside*>(context);
-    beside.endWorker();
-    if (!beside.reading_) return;
+    if (!beside.reading_) {
+      beside.stopWorkers();
+      return;
+    }
     beside.reading_ = false;
-    // The records read before the failing read reach the sink first.
-    beside.handAll();
-    Batch& partial = beside.batch(beside.filling_);
-    workOut(partial);
-    beside.handOn(partial);
+    // The records read before the failing read reach the sink first: those
+    // of every block handed over. The block being filled holds none: a
+    // block is filled by one read, and by more only while a line longer
+    // than the area is passed over to its end.
+    beside.endWorkers();
+    while (beside.handedOn_ < beside.filled_) beside.handOnOldest();
   }
 
   static void work(void* context) {
-    Beside& beside = *static_cast<Beside*>(context);
-    std::uint32_t next = 0;
+    Worker& worker = *static_cast<Worker*>(context);
+    Beside& beside = *worker.beside;
+    LineDecoder& decoder = worker.decoding.decoder();
+    std::unique_lock<std::mutex> lock(beside.mutex_);
     for (;;) {
-      std::uint32_t handed = beside.handed_.load(std::memory_order_acquire);
-      while ((handed & ~kEnded) == next) {
-        if ((handed & kEnded) != 0) return;
-        beside.handed_.wait(handed, std::memory_order_acquire);
-        handed = beside.handed_.load(std::memory_order_acquire);
-      }
-      workOut(beside.batch(next));
-      ++next;
-      beside.done_.store(next, std::memory_order_release);
+      beside.toWork_.wait(lock, [&] {
+        return beside.stopping_ || beside.ending_ ||
+               beside.taken_ < beside.handed_;
+      });
+      if (beside.stopping_ || beside.taken_ == beside.handed_) return;
+      const std::uint64_t number = beside.taken_++;
+      Slot& slot = beside.slotOf(number);
+      lock.unlock();
+      findHeads(slot, decoder, beside.rawHeads_);
+      lock.lock();
+      // The state the block starts in is the one the block before left.
+      beside.leftState_.wait(lock, [&] {
+        return beside.stopping_ || beside.settled_ == number;
+      });
+      if (beside.stopping_) return;
+      slot.after = beside.chain_;
+      beside.chain_ = settle(slot, slot.after);
+      ++beside.settled_;
+      beside.leftState_.notify_all();
+      lock.unlock();
+      workOut(slot, decoder);
+      lock.lock();
+      slot.done = true;
       beside.done_.notify_one();
     }
   }
 
   LineFile& config_;
   BuiltRecordSink& sink_;
-  CallSite readSite_;
-  NoSink noSink_;
-  ReferenceCollector tracker_;  // the state after the records added
-  std::array<Batch, kSlots> batches_;  // each on its own cache lines
-  Platform* platform_ = nullptr;  // while the worker runs
-  std::thread worker_;
+  ConfigBytes bytes_;
+  std::unique_ptr<BlockReader> reader_;
+  Decoding own_;  // the run's thread's
+  bool rawHeads_ = false;
+  const unsigned workerCount_;
+  const std::size_t slotCount_;
+  std::array<Slot, kMostWorkers + 2> slots_;
+  std::array<Worker, kMostWorkers> workers_;
+  Platform* platform_ = nullptr;  // while workers run
+  unsigned started_ = 0;
   bool reading_ = false;  // the run's thread is in a read
-  // The run's thread's: the batch it fills, the first not yet handed on.
-  std::uint32_t filling_ = 0;
-  std::uint32_t handedOn_ = 0;
-  // Batches handed to the worker (kEnded: no more come); batches done.
-  alignas(64) std::atomic<std::uint32_t> handed_{0};
-  alignas(64) std::atomic<std::uint32_t> done_{0};
+  // The run's thread's: blocks read into slots, blocks handed on.
+  std::uint64_t filled_ = 0;
+  std::uint64_t handedOn_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable toWork_;      // a block handed over, or the end
+  std::condition_variable leftState_;  // a block's state is left
+  std::condition_variable done_;        // a block is done
+  // Under the mutex: blocks handed over, taken by a worker, settled; the
+  // state the settled blocks leave; the ends.
+  std::uint64_t handed_ = 0;
+  std::uint64_t taken_ = 0;
+  std::uint64_t settled_ = 0;
+  ReferenceCollector::State chain_;
+  bool ending_ = false;
+  bool stopping_ = false;
 };
 
 }  // namespace
@@ -256,10 +441,14 @@ class Beside {
 bool collectBeside(LineFile& config, BuiltRecordSink& sink,
                    const CallSite& readSite) {
   Run& run = config.run();
-  std::unique_ptr<Beside> beside(new (std::nothrow)
-                                     Beside(config, sink, readSite));
+  Platform& platform = run.platform();
+  const unsigned processors = platform.processors();
+  if (processors < 2) return false;
+  const unsigned workers = std::min(processors - 1, kMostWorkers);
+  std::unique_ptr<Beside> beside(
+      new (std::nothrow) Beside(config, sink, readSite, workers));
   if (beside == nullptr || !beside->allocate()) return false;
-  if (!beside->start(run.platform())) return false;
+  if (!beside->start(platform)) return false;
   beside->read();
   return true;
 }

@@ -29,6 +29,20 @@ class OneThreadPlatform : public FaultPlatform {
   bool startThread(std::thread*, ThreadWork, void*) override { return false; }
 };
 
+// The test platform with threads and so many processors (0: the
+// machine's), so that the references are worked out by one worker or many,
+// or, on one processor, by the run's thread alone.
+class ProcessorsPlatform : public FaultPlatform {
+ public:
+  explicit ProcessorsPlatform(unsigned processors) : processors_(processors) {}
+  unsigned processors() override {
+    return processors_ != 0 ? processors_ : FaultPlatform::processors();
+  }
+
+ private:
+  unsigned processors_;
+};
+
 // Over 512 KB of records, so that the configuration is read in several
 // reads and its references fill many batches: items, PROs with their
 // uses, display values with names and expressions. With `manyNames` a
@@ -85,13 +99,14 @@ struct Faults {
   Call workCall = Call::kLock;   // kLock: no fault of the work file
   int workError = 0;
   int workSkip = 0;
+  const char* binding = "IN.CFG";  // DDIN, with its options
 };
 
 Outcome runWith(FaultPlatform& platform, const std::string& input,
                 const Faults& faults) {
   TempDir dir;
   dir.write("IN.CFG", input);
-  platform.setEnv("DDIN", "IN.CFG");
+  platform.setEnv("DDIN", faults.binding);
   if (faults.memory != nullptr) platform.setEnv("ZIMSORT_MEMORY", faults.memory);
   if (faults.readsBefore >= 0) {
     platform.failCall(Call::kRead, EIO, faults.readsBefore);
@@ -108,10 +123,11 @@ Outcome runWith(FaultPlatform& platform, const std::string& input,
   return outcome;
 }
 
-// Runs with a second thread and with none; expects the same in every byte
-// and returns the run with one thread.
-ProcessResult expectSameRuns(const std::string& input, const Faults& faults) {
-  FaultPlatform threads;
+// Runs with threads on `processors` and with none; expects the same in
+// every byte and returns the run with one thread.
+ProcessResult expectSameRuns(const std::string& input, const Faults& faults,
+                             unsigned processors = 0) {
+  ProcessorsPlatform threads(processors);
   OneThreadPlatform single;
   const Outcome a = runWith(threads, input, faults);
   const Outcome b = runWith(single, input, faults);
@@ -137,7 +153,9 @@ TEST(CollectBeside, BytesOfOneThreadWhateverFails) {
       // The first read, one after the first buffer, one near the end.
       {0},
       {1},
+      {1},
       {2},
+      {3},
       {1, kSpillingMemory},
       {2, kSpillingMemory},
       // The work file: not created, or full at its first write or later.
@@ -148,16 +166,82 @@ TEST(CollectBeside, BytesOfOneThreadWhateverFails) {
       {kAll, kSpillingMemory, Call::kPread, EIO, 0},
   };
   for (const Faults& faults : table) {
-    SCOPED_TRACE(std::to_string(faults.readsBefore) + " " +
-                 (faults.memory ? faults.memory : "-") + " " +
-                 std::to_string(faults.workError) + " after " +
-                 std::to_string(faults.workSkip));
-    const ProcessResult single = expectSameRuns(input, faults);
-    if (faults.readsBefore < 0 && faults.workError == 0) {
-      EXPECT_EQ(single.exitCode, 0);
-      EXPECT_EQ(single.err, "");
+    for (unsigned processors : {0u, 1u, 2u, 6u}) {
+      SCOPED_TRACE(std::to_string(faults.readsBefore) + " " +
+                   (faults.memory ? faults.memory : "-") + " " +
+                   std::to_string(faults.workError) + " after " +
+                   std::to_string(faults.workSkip) + ", processors " +
+                   std::to_string(processors));
+      const ProcessResult single = expectSameRuns(input, faults, processors);
+      if (faults.readsBefore < 0 && faults.workError == 0) {
+        EXPECT_EQ(single.exitCode, 0);
+        EXPECT_EQ(single.err, "");
+      } else {
+        EXPECT_EQ(single.exitCode, 99);
+      }
+    }
+  }
+}
+
+// Lines whose tag and name are read only by the reading rules: a TAB in
+// the tag or the name, a tag without its blank, a record cut to fewer
+// characters than a tag and a name, TABs kept as they are, a lone LF, a
+// value longer than the record area, lines ended by CR FF or by CR alone;
+// each among records enough for many blocks, so that a block ends at
+// every kind of line; and a line longer than two reads.
+std::string oddConfig() {
+  const std::string odd[] = {
+      "ENTODN:\tD0001",       "ENTODN:",
+      "ENTPRN:\tP9999",       "DSPOUT: =D0002\t-D0003 %D0004",
+      "DSPOUT:\t=D0005",      "ENTODN: D00\t06",
+      "ENTODN: D0007\nX",     "ENTXPR:\t=D0008+D0009",
+      "ENTDIN:\tD0010",       "ENTODN",
+      "LOPOUT:" + std::string(1500, '=') + " =D0011",
+      "ENTDBR: D0012\tD0013",
+  };
+  const char* endings[] = {"\r\n", "\r\f", "\r"};
+  std::string input;
+  char text[80];
+  for (int i = 0; i < 40000; ++i) {
+    if (i % 7 == 0) {
+      input += odd[(i / 7) % std::size(odd)];
     } else {
-      EXPECT_EQ(single.exitCode, 99);
+      std::snprintf(text, sizeof text, i % 3 == 0 ? "ENTODN: D%04d"
+                                       : i % 3 == 1 ? "DSPOUT: =D%04d TEXT"
+                                                    : "ADDADI? D%04d",
+                    i % 3000);
+      input += text;
+    }
+    input += endings[i % 3];
+    if (i == 2000) input += "DSPOUT: =D0014" + std::string(600000, ' ') + "\r\n";
+  }
+  return input;
+}
+
+// Those lines read through and with a failing read (also one in the long
+// line), in memory and spilling.
+TEST(CollectBeside, RecordsAsTheReadingRulesMakeThem) {
+  const std::string input = oddConfig();
+  ASSERT_GT(input.size(), 5u * 256 * 1024);
+  const Faults table[] = {
+      {},
+      {-1, nullptr, Call::kLock, 0, 0, "IN.CFG[n]"},
+      {-1, nullptr, Call::kLock, 0, 0, "IN.CFG[t11]"},
+      {-1, kSpillingMemory},
+      {1},
+      {2},
+      {3},
+      {1, kSpillingMemory},
+      {2, nullptr, Call::kLock, 0, 0, "IN.CFG[t11]"},
+  };
+  for (const Faults& faults : table) {
+    for (unsigned processors : {0u, 2u}) {
+      SCOPED_TRACE(std::string(faults.binding) + " " +
+                   std::to_string(faults.readsBefore) + " " +
+                   (faults.memory ? faults.memory : "-") + ", processors " +
+                   std::to_string(processors));
+      const ProcessResult single = expectSameRuns(input, faults, processors);
+      EXPECT_EQ(single.exitCode, faults.readsBefore < 0 ? 0 : 99);
     }
   }
 }
@@ -206,6 +290,39 @@ TEST(CollectBeside, AFailingSortBeforeAFailingRead) {
         }
       }
     }
+  }
+}
+
+// A read that fails once a line longer than two reads has ended, and a
+// full disk under the work file at one of its writes: the records after
+// that line, read by the same read that ends it, reach the sort before
+// the next read fails, on every path, also when the write they need is
+// the one that fails.
+TEST(CollectBeside, AFailingSortBeforeAFailingReadAfterALongLine) {
+  auto sortFails = [](const ProcessResult& r) {
+    return r.err.find("BQ: Error writing SORT/MERGE file") != std::string::npos;
+  };
+  const std::string input = oddConfig();
+  auto faults = [](int skip) -> Faults {
+    return {3, kSpillingMemory, Call::kPwrite, ENOSPC, skip};
+  };
+  int low = 0;
+  int high = 1000;
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    OneThreadPlatform single;
+    if (sortFails(runWith(single, input, faults(middle)).result)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  ASSERT_GT(low, 1);
+  ASSERT_LT(low, 1000);
+  for (int skip : {low - 1, low}) {
+    SCOPED_TRACE(skip);
+    const ProcessResult single = expectSameRuns(input, faults(skip));
+    EXPECT_EQ(sortFails(single), skip < low) << visible(single.err);
   }
 }
 

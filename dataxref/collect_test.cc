@@ -85,5 +85,37 @@ TEST(ReferenceCollectorState, SettledStateGoesOnAsOneCollector) {
   }
 }
 
+// A record whose value take() does not scan gives the same references
+// from its tag and name alone, with the same state after; and take() looks
+// at no record that looksAt passes over.
+TEST(ReferenceCollectorTags, AValueNotScannedIsNotNeeded) {
+  const std::vector<std::string> records = {
+      "ENTDIN: ITEMA   and a value", "ENTDBN: BASE1 VALUE",
+      "ENTPRN: PROONE  =ITEMA",      "ENTODN: ITEMB   =ITEMC",
+      "ENTDBR: =ITEMA FIELD",        "ENTXPR: =ITEMB+ITEMC",
+      "DSPOUT: =ITEMC -ITEMD",       "LOPOUT: %ITEME",
+      "OTHER:  =ITEMX",              "ENTODN:",
+  };
+  for (const std::string& record : records) {
+    SCOPED_TRACE(record);
+    const std::string padded = area(record);
+    Recorded whole;
+    ReferenceCollector full(whole, kUsedInSection);
+    full.take(padded, record);
+    if (!ReferenceCollector::looksAt(padded)) {
+      EXPECT_TRUE(whole.records.empty());
+      continue;
+    }
+    if (ReferenceCollector::scansValue(padded)) continue;
+    const std::string head = padded.substr(0, 16);
+    Recorded headOnly;
+    ReferenceCollector part(headOnly, kUsedInSection);
+    part.take(head, head);
+    EXPECT_EQ(headOnly.records, whole.records);
+    EXPECT_EQ(part.section(), full.section());
+    EXPECT_EQ(part.state().user, full.state().user);
+  }
+}
+
 }  // namespace
 }  // namespace zim::dataxref

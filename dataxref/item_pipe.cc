@@ -6,15 +6,6 @@
 
 namespace zim::dataxref {
 
-namespace {
-
-// Each item's header starts on a multiple of its alignment.
-constexpr std::size_t rounded(std::size_t n) {
-  return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-}
-
-}  // namespace
-
 void ItemPipe::take(std::string_view bytes, const CallSite& site) {
   const std::size_t size = sizeof(Header) + bytes.size();
   if (fill_ + size > kBatchBytes && !handOver()) return;
@@ -24,7 +15,7 @@ void ItemPipe::take(std::string_view bytes, const CallSite& site) {
                       static_cast<std::uint32_t>(bytes.size())};
   std::memcpy(at, &header, sizeof header);
   std::memcpy(at + sizeof header, bytes.data(), bytes.size());
-  fill_ = rounded(fill_ + size);
+  fill_ += size;
 }
 
 bool ItemPipe::handOver() {
@@ -76,7 +67,7 @@ bool ItemPipe::next(Item* item) {
   item->bytes = {at + sizeof header, header.length};
   item->file = header.file;
   item->line = header.line;
-  taken_ = rounded(taken_ + sizeof header + header.length);
+  taken_ += sizeof header + header.length;
   return true;
 }
 

@@ -81,7 +81,7 @@ class ItemPipe : public ItemSink {
     return batches_.data() + (number % kBatches) * kBatchBytes;
   }
 
-  alignas(8) std::array<char, kBatchBytes * kBatches> batches_;
+  std::array<char, kBatchBytes * kBatches> batches_;
   std::array<std::size_t, kBatches> used_{};  // bytes in each batch
   // The showing side's: the batch it fills and how far.
   std::uint32_t filling_ = 0;

@@ -73,10 +73,10 @@ struct BuiltBeside {
 void printReport(SortFile& sort, Console& console) {
   // A sort held in memory (one that wrote no run to its work file)
   // returns its records without a failure, so they can be taken and the
-  // lines built on a second thread while this one writes them, one at a
-  // time and in order as ever. A write that ends the run stops the
-  // builder first.
-  if (sort.statistics().runs == 0) {
+  // lines built on a second thread, when the run has a second processor,
+  // while this one writes them, one at a time and in order as ever. A
+  // write that ends the run stops the builder first.
+  if (sort.statistics().runs == 0 && console.platform().processors() > 1) {
     ItemPipe pipe;
     Console diverted(console);
     diverted.divert(&pipe);

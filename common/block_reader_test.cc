@@ -5,7 +5,7 @@
 // ends, TABs and Ctrl-Zs across the cuts, lines longer than the area and
 // than a block, and files without any CR.
 
-#include "check/block_reader.h"
+#include "common/block_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "common/testing/fault_platform.h"
 #include "common/testing/scratch_dir.h"
 
-namespace zim::check {
+namespace zim {
 namespace {
 
 // Bytes handed out in reads of random sizes, as a pipe gives them.
@@ -72,7 +72,8 @@ class BlockReaderTest : public test::ScratchDir {
 // with a LF holds a LF with no CR before it.
 Read byBlocks(std::string_view bytes, std::size_t area,
               const std::string& value, std::size_t blockBytes,
-              std::size_t mostRead, std::mt19937& random) {
+              std::size_t mostRead, std::mt19937& random,
+              BlockReader::Fill fill = BlockReader::Fill::kFull) {
   const FileName name = parseFileName(value, FileKind::kLineFile);
   std::vector<char> memory(area);
   LineDecoder decoder(memory.data(), area);
@@ -80,7 +81,7 @@ Read byBlocks(std::string_view bytes, std::size_t area,
       name.maxLength != 0 && name.maxLength < area ? name.maxLength : area,
       name.format == LineFormat::kText);
   Chunks chunks(bytes, random, mostRead);
-  BlockReader reader(chunks, blockBytes, area);
+  BlockReader reader(chunks, blockBytes, area, fill);
   Read read;
   Block block;
   while (reader.next(block)) {
@@ -164,12 +165,15 @@ TEST_F(BlockReaderTest, GivesTheLineFilesRecordsAndLines) {
     for (int cut = 0; cut < 4; ++cut) {
       const std::size_t blockBytes = 1 + random() % 40;
       const std::size_t mostRead = 1 + random() % 60;
+      const auto fill =
+          cut % 2 == 0 ? BlockReader::Fill::kFull : BlockReader::Fill::kOneRead;
       SCOPED_TRACE(::testing::Message()
                    << "round " << round << ", area " << area << ", "
                    << value << ", blocks of " << blockBytes
-                   << ", reads of at most " << mostRead);
+                   << ", reads of at most " << mostRead << ", fill "
+                   << static_cast<int>(fill));
       const Read read = byBlocks(bytes, area, value, blockBytes, mostRead,
-                                 random);
+                                 random, fill);
       ASSERT_EQ(read.records, expected);
       ASSERT_EQ(read.lines, expected.size());
     }
@@ -226,5 +230,54 @@ TEST_F(BlockReaderTest, NeverHoldsALongLineWhole) {
   for (std::size_t size : sizes) EXPECT_LE(size, 1024u + 64u + 4096u);
 }
 
+// Bytes handed out as a file gives them: every read as many as asked for,
+// while there are; each count asked for is kept.
+class FileLike : public ByteSource {
+ public:
+  explicit FileLike(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* buffer, std::size_t count) override {
+    asked.push_back(count);
+    const std::size_t n = std::min(count, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::vector<std::size_t> asked;
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// With one read per block, every read asks for a block's worth, as a
+// reader that reads a block's worth whenever it has used all it holds:
+// also while a line longer than the area is passed over, and when a block
+// ends in a CR whose LF comes with the next read; with its lines counted
+// or not.
+TEST_F(BlockReaderTest, OneReadPerBlockAsksForABlocksWorthEachTime) {
+  const std::string bytes = "ABC\r\nDEF\r\nGH\r" + std::string(300, 'L') +
+                            "\r\nI\r\n" + std::string(40, 'M') + "\r";
+  for (std::size_t blockBytes : {4, 7, 16, 50}) {
+    SCOPED_TRACE(blockBytes);
+    std::string held[2];
+    for (auto lines : {BlockReader::Lines::kCounted,
+                       BlockReader::Lines::kUncounted}) {
+      FileLike file(bytes);
+      BlockReader reader(file, blockBytes, 64, BlockReader::Fill::kOneRead,
+                         lines);
+      Block block;
+      std::string& blocks = held[static_cast<int>(lines)];
+      while (reader.next(block)) blocks.append(block.data(), block.size);
+      ASSERT_FALSE(file.asked.empty());
+      for (std::size_t count : file.asked) EXPECT_EQ(count, blockBytes);
+      // Uncounted, the blocks are the same, and no line is counted.
+      EXPECT_EQ(reader.lines(),
+                lines == BlockReader::Lines::kCounted ? 6u : 0u);
+    }
+    EXPECT_LE(held[0].size(), bytes.size());
+    EXPECT_EQ(held[0], held[1]);
+  }
+}
+
 }  // namespace
-}  // namespace zim::check
+}  // namespace zim

@@ -19,8 +19,8 @@
 // records it holds; forEachRecord decodes them with the very LineDecoder
 // of the suite's line file.
 
-#ifndef CHECK_BLOCK_READER_H_
-#define CHECK_BLOCK_READER_H_
+#ifndef COMMON_BLOCK_READER_H_
+#define COMMON_BLOCK_READER_H_
 
 #include <bit>
 #include <cstddef>
@@ -35,7 +35,7 @@
 
 #include "common/line_decoder.h"
 
-namespace zim::check {
+namespace zim {
 
 // Where a BlockReader's bytes come from: the next bytes of the file, at
 // most `count`, 0 at its end.
@@ -68,9 +68,21 @@ class BlockReader {
   // Bytes past a block's that the decoder may read.
   static constexpr std::size_t kSlack = 16;
 
+  // How a block is filled: reads of a block's worth until it holds one
+  // (kFull), or one read of a block's worth per block (kOneRead), and more
+  // only while a long line is passed over up to its CR, so that the reads
+  // are those of a reader that reads a block's worth whenever it has used
+  // every byte it holds.
+  enum class Fill { kFull, kOneRead };
+  // Whether each block tells its first line and how many it holds (and
+  // lines() the total), or neither, for a caller that needs no line
+  // numbers and would not pay for counting them.
+  enum class Lines { kCounted, kUncounted };
+
   // Blocks of about `blockBytes` bytes, for a record area of `areaSize`.
   BlockReader(ByteSource& source, std::size_t blockBytes,
-              std::size_t areaSize);
+              std::size_t areaSize, Fill fill = Fill::kFull,
+              Lines lines = Lines::kCounted);
 
   // Fills `block` with the next lines, its memory made or kept; false,
   // and the block empty, once every line has been given.
@@ -79,6 +91,9 @@ class BlockReader {
   std::uint32_t lines() const { return lines_; }
   // Whether the data has ended: the block given last was the last one.
   bool ended() const { return ended_ && carried_ == 0; }
+  // Makes `block`'s memory beforehand, if it has none, so that next()
+  // allocates nothing; false when it cannot be had.
+  bool prepare(Block& block) const;
 
  private:
   // Reads into `block` after its bytes until it holds a block's worth, the
@@ -95,6 +110,8 @@ class BlockReader {
   std::size_t keep_;      // bytes of a line that make its record full
   std::size_t head_;      // bytes before a block's first read, for the carry
   std::size_t capacity_;  // of a block's memory
+  Fill fillRule_;
+  Lines lineRule_;
   std::unique_ptr<char[]> carry_;
   std::size_t carried_ = 0;
   bool passingOver_ = false;  // the carried line is full: up to its CR
@@ -158,6 +175,6 @@ void forEachRecord(const Block& block, LineDecoder& decoder, Take&& take) {
       block, decoder, [](std::string_view) { return false; }, take);
 }
 
-}  // namespace zim::check
+}  // namespace zim
 
-#endif  // CHECK_BLOCK_READER_H_
+#endif  // COMMON_BLOCK_READER_H_

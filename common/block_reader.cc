@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "check/block_reader.h"
+#include "common/block_reader.h"
 
 #include <algorithm>
 #include <new>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zim::check {
+namespace zim {
 
 namespace {
 
@@ -91,14 +91,24 @@ void Block::PageDelete::operator()(char* bytes) const {
 }
 
 BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes,
-                         std::size_t areaSize)
+                         std::size_t areaSize, Fill fill, Lines lines)
     : source_(source),
       blockBytes_(std::max<std::size_t>(blockBytes, 1)),
       keep_(std::max<std::size_t>(areaSize, 1)),
       // The carry: a line's kept bytes and its CR.
       head_((keep_ + 1 + kPage - 1) / kPage * kPage),
       capacity_(head_ + blockBytes_ + kSlack),
+      fillRule_(fill),
+      lineRule_(lines),
       carry_(new char[keep_ + 1]) {}
+
+bool BlockReader::prepare(Block& block) const {
+  if (!block.memory) {
+    block.memory.reset(static_cast<char*>(::operator new[](
+        capacity_, std::align_val_t{kPage}, std::nothrow)));
+  }
+  return block.memory != nullptr;
+}
 
 bool BlockReader::next(Block& block) {
   if (!block.memory) {
@@ -115,15 +125,19 @@ bool BlockReader::next(Block& block) {
     // A block that is one line not yet ended goes on with the next.
     if (block.size > 0 || ended_) break;
   }
-  block.firstLine = lines_ + 1;
-  block.lines = recordsIn(block.data(), block.size);
-  lines_ += block.lines;
+  if (lineRule_ == Lines::kCounted) {
+    block.firstLine = lines_ + 1;
+    block.lines = recordsIn(block.data(), block.size);
+    lines_ += block.lines;
+  }
   return block.size > 0;
 }
 
 void BlockReader::fill(Block& block) {
   bool read = false;
-  while (!ended_ && (!read || passingOver_ || block.size < blockBytes_)) {
+  while (!ended_ &&
+         (!read || passingOver_ ||
+          (fillRule_ == Fill::kFull && block.size < blockBytes_))) {
     read = true;
     // Up to a block's worth after the carry's room.
     const std::size_t room = head_ + blockBytes_ - block.start - block.size;
@@ -185,4 +199,4 @@ void BlockReader::cut(Block& block) {
   block.size = whole;
 }
 
-}  // namespace zim::check
+}  // namespace zim
