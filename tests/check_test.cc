@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/testing/sanitizers.h"
 #include "tests/check_support.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
@@ -539,30 +538,6 @@ TEST(Check, ProGraphInDot) {
     EXPECT_EQ(dir.read("dot.err"), "");
     EXPECT_NE(dir.read("graph.svg").find("<svg"), std::string::npos);
   }
-}
-
-// A configuration too large for the process's memory limit (here 100
-// thousand PROs under 64 MiB of address space) ends the check with a
-// one-line error and exit code 2, never with an abort.
-TEST(Check, OutOfMemoryIsAOneLineError) {
-  if (test::kSanitized) {
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-  }
-  std::vector<std::string> lines;
-  for (int i = 0; i < 100000; ++i) {
-    lines.push_back("ENTPRN: P" + std::to_string(1000000 + i));
-  }
-  TempDir dir;
-  dir.write("big.cfg", config(lines));
-  RunLimits limits;
-  limits.addressSpace = std::uint64_t{64} << 20;
-  ProcessResult r = runProgram(programPath("ZIMCHECK"), {}, dir.path(),
-                               limits, {}, {"big.cfg"});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "ZIMCHECK: out of memory (the limit of this process is too small "
-            "for the configuration)\n");
 }
 
 }  // namespace

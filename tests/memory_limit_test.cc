@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: MIT
-// A run under a real address-space limit (ulimit -v) three times smaller
-// than its configuration: every program takes its sort's budget from what
-// the limit leaves free, spills through its work file and ends as it ends
-// without the limit, byte for byte, instead of running out of memory.
+// Runs under a real limit of the address space (ulimit -v, RLIMIT_AS).
+// Under a limit three times smaller than its configuration every program
+// takes its sort's budget from what the limit leaves free, spills through
+// its work file and ends as it ends without the limit, byte for byte.
+// Under a limit too small for the configuration a run ends with its
+// report of a lack of memory, never with an abort. Every run here is
+// under such a limit, which no sanitizer's shadow memory fits in, so the
+// builds under a sanitizer leave this program out or skip its tests.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/testing/sanitizers.h"
+#include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 
 namespace zim::testing {
 namespace {
 
-// The address sanitizer's shadow memory no address-space limit of this
-// size allows.
+// The address sanitizer's shadow memory no address-space limit of these
+// sizes allows.
 using test::kSanitized;
 
 constexpr long kLimitKb = 24 * 1024;
@@ -84,6 +92,88 @@ TEST(MemoryLimit, RunsThreeTimesLargerThanTheLimitSpillAndAgree) {
     left.push_back("capped.sh");
     EXPECT_EQ(capped.list(), left);
   }
+}
+
+// Many PROs under a cap on the address space, raised until a run
+// completes: each run either ends with the fatal report of a lack of
+// memory, never with an abort, or completes byte for byte as without the
+// cap. The store's own index is what fails under some of the caps.
+TEST(OwnFiles, ManyProsUnderAMemoryCap) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space";
+  std::vector<std::string> lines = {"INIPRO: P000000"};
+  constexpr int kPros = 100000;
+  char line[32];
+  for (int i = 0; i < kPros; ++i) {
+    std::snprintf(line, sizeof line, "ENTPRN: P%06d", i);
+    lines.emplace_back(line);
+    // A binary tree: half of the PROs are numbered, the leaves orphans.
+    for (int child : {2 * i + 1, 2 * i + 2}) {
+      if (child >= kPros) break;
+      std::snprintf(line, sizeof line, "ENTDPR: P%06d", child);
+      lines.emplace_back(line);
+    }
+  }
+  const std::string input = config(lines);
+  const Environment env = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"},
+                           {"ZIMSORT_MEMORY", "2M"}};
+  TempDir free;
+  free.write("IN.CFG", input);
+  ProcessResult unlimited = runProgram(programPath("ZIMAREOR"), env, free.path());
+  ASSERT_EQ(unlimited.exitCode, 0) << visible(unlimited.err);
+  const std::string output = free.read("OUT.CFG");
+  const std::vector<std::string> shortages = {
+      "BQ: File status 96 on ZIMPREOR.$T1", "BQ: File status 96 on IN.CFG",
+      "BQ: File status 96 on OUT.CFG", "BQ: Out of memory in SORT/MERGE"};
+  bool storeFailed = false;
+  bool completed = false;
+  for (std::uint64_t megabytes = 8; megabytes <= 512; megabytes += 16) {
+    SCOPED_TRACE(megabytes);
+    TempDir dir;
+    dir.write("IN.CFG", input);
+    RunLimits limits;
+    limits.addressSpace = megabytes << 20;
+    ProcessResult r = runProgram(programPath("ZIMAREOR"), env, dir.path(), limits);
+    if (r.exitCode == 0) {
+      completed = true;
+      expectSameBytes(r.out, unlimited.out, "console");
+      expectSameBytes(dir.read("OUT.CFG"), output);
+      break;
+    }
+    ASSERT_EQ(r.exitCode, 99) << visible(r.err);
+    std::string message = r.err.substr(3, r.err.find("\r\nError") - 3);
+    EXPECT_NE(std::find(shortages.begin(), shortages.end(), message),
+              shortages.end())
+        << visible(r.err);
+    expectFatal(r, "ZIMAREOR", message);
+    if (message == shortages[0]) storeFailed = true;
+    EXPECT_EQ(dir.read("IN.CFG"), input);
+  }
+  EXPECT_TRUE(storeFailed);
+  EXPECT_TRUE(completed);
+}
+
+// A configuration too large for the process's memory limit (here 100
+// thousand PROs under 64 MiB of address space) ends the check with a
+// one-line error and exit code 2, never with an abort.
+TEST(Check, OutOfMemoryIsAOneLineError) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  }
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100000; ++i) {
+    lines.push_back("ENTPRN: P" + std::to_string(1000000 + i));
+  }
+  TempDir dir;
+  dir.write("big.cfg", config(lines));
+  RunLimits limits;
+  limits.addressSpace = std::uint64_t{64} << 20;
+  ProcessResult r = runProgram(programPath("ZIMCHECK"), {}, dir.path(),
+                               limits, {}, {"big.cfg"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "ZIMCHECK: out of memory (the limit of this process is too small "
+            "for the configuration)\n");
 }
 
 }  // namespace

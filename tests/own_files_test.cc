@@ -4,26 +4,22 @@
 // names the input's file (by another path, a hard link, a symbolic link);
 // a configuration named like one of the run's work files; a work file that
 // another process holds; a second run started in the same directory at
-// many moments of the first; a kill at random moments; a cap on the
-// address space. A refusal is the fatal report with status 91 before
-// anything is read, truncated or removed; every other end is a complete,
-// correct run.
+// many moments of the first; a kill at random moments. A refusal is the
+// fatal report with status 91 before anything is read, truncated or
+// removed; every other end is a complete, correct run.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/testing/sanitizers.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
@@ -259,64 +255,6 @@ TEST(OwnFiles, TwoRunsInOneDirectory) {
       }
     }
   }
-}
-
-// Many PROs under a cap on the address space, raised until a run
-// completes: each run either ends with the fatal report of a lack of
-// memory, never with an abort, or completes byte for byte as without the
-// cap. The store's own index is what fails under some of the caps.
-TEST(OwnFiles, ManyProsUnderAMemoryCap) {
-  if (test::kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space";
-  std::vector<std::string> lines = {"INIPRO: P000000"};
-  constexpr int kPros = 100000;
-  char line[32];
-  for (int i = 0; i < kPros; ++i) {
-    std::snprintf(line, sizeof line, "ENTPRN: P%06d", i);
-    lines.emplace_back(line);
-    // A binary tree: half of the PROs are numbered, the leaves orphans.
-    for (int child : {2 * i + 1, 2 * i + 2}) {
-      if (child >= kPros) break;
-      std::snprintf(line, sizeof line, "ENTDPR: P%06d", child);
-      lines.emplace_back(line);
-    }
-  }
-  const std::string input = config(lines);
-  const Environment env = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"},
-                           {"ZIMSORT_MEMORY", "2M"}};
-  TempDir free;
-  free.write("IN.CFG", input);
-  ProcessResult unlimited = runProgram(programPath("ZIMAREOR"), env, free.path());
-  ASSERT_EQ(unlimited.exitCode, 0) << visible(unlimited.err);
-  const std::string output = free.read("OUT.CFG");
-  const std::vector<std::string> shortages = {
-      "BQ: File status 96 on ZIMPREOR.$T1", "BQ: File status 96 on IN.CFG",
-      "BQ: File status 96 on OUT.CFG", "BQ: Out of memory in SORT/MERGE"};
-  bool storeFailed = false;
-  bool completed = false;
-  for (std::uint64_t megabytes = 8; megabytes <= 512; megabytes += 16) {
-    SCOPED_TRACE(megabytes);
-    TempDir dir;
-    dir.write("IN.CFG", input);
-    RunLimits limits;
-    limits.addressSpace = megabytes << 20;
-    ProcessResult r = runProgram(programPath("ZIMAREOR"), env, dir.path(), limits);
-    if (r.exitCode == 0) {
-      completed = true;
-      expectSameBytes(r.out, unlimited.out, "console");
-      expectSameBytes(dir.read("OUT.CFG"), output);
-      break;
-    }
-    ASSERT_EQ(r.exitCode, 99) << visible(r.err);
-    std::string message = r.err.substr(3, r.err.find("\r\nError") - 3);
-    EXPECT_NE(std::find(shortages.begin(), shortages.end(), message),
-              shortages.end())
-        << visible(r.err);
-    expectFatal(r, "ZIMAREOR", message);
-    if (message == shortages[0]) storeFailed = true;
-    EXPECT_EQ(dir.read("IN.CFG"), input);
-  }
-  EXPECT_TRUE(storeFailed);
-  EXPECT_TRUE(completed);
 }
 
 }  // namespace
