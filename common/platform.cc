@@ -258,8 +258,14 @@ int PosixPlatform::lockExclusive(int fd) {
 
 bool PosixPlatform::startThread(std::thread* thread, ThreadWork work,
                                 void* context) {
-  // A limit on processes or on address space leaves the run one thread:
+  // Under a cap on the address space or on the data, a thread's stack and
+  // its own heap would come out of what the sort took its budget from:
+  // the run keeps to one thread. A limit on processes does the same when
   // the thread's stack or its start-up state cannot be had.
+  if (resourceLimit(ResourceLimit::kAddressSpace) != kNoLimit ||
+      resourceLimit(ResourceLimit::kData) != kNoLimit) {
+    return false;
+  }
   try {
     *thread = std::thread(work, context);
   } catch (const std::system_error&) {

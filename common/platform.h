@@ -119,7 +119,8 @@ class Platform {
   // `work(context)` on `thread` and returns true, or returns false, `work`
   // not run, when no thread can be had (the caller then does the work
   // itself). Nothing is allocated before the thread is known to start, so
-  // a lack of memory means only no thread. joinThread waits for the
+  // a lack of memory means only no thread; under a limit on the address
+  // space or the data no thread is started. joinThread waits for the
   // thread's end. A platform that offers no threads gives none.
   using ThreadWork = void (*)(void* context);
   virtual bool startThread(std::thread*, ThreadWork, void*) { return false; }

@@ -94,6 +94,45 @@ TEST(MemoryLimit, RunsThreeTimesLargerThanTheLimitSpillAndAgree) {
   }
 }
 
+// Under a cap on the address space, a run's threads (their stacks and
+// their heaps) would come out of what the sort took its budget from, so a
+// run under a cap keeps to one thread. With a small configuration, under
+// caps from where a run cannot start to where it has room: a run given
+// every processor ends as a run pinned to one does, byte for byte, and
+// leaves the same files.
+TEST(MemoryLimit, ThreadsChangeNothingUnderACap) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space";
+  const std::string input = configOf(256 * 1024);
+  for (const char* program : {"ZIMXREXE", "ZIMCHECK", "ZIMAREOR"}) {
+    const bool check = std::string(program) == "ZIMCHECK";
+    const Environment env =
+        check ? Environment{}
+              : Environment{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+    const std::vector<std::string> args =
+        check ? std::vector<std::string>{"IN.CFG"} : std::vector<std::string>{};
+    for (std::uint64_t kb = 12 * 1024; kb <= 48 * 1024; kb += 512) {
+      SCOPED_TRACE(std::string(program) + " under " + std::to_string(kb) +
+                   " KiB");
+      ProcessResult results[2];
+      std::vector<std::string> left[2];
+      for (int pinned = 0; pinned < 2; ++pinned) {
+        TempDir dir;
+        dir.write("IN.CFG", input);
+        RunLimits limits;
+        limits.addressSpace = kb << 10;
+        limits.oneProcessor = pinned == 1;
+        results[pinned] =
+            runProgram(programPath(program), env, dir.path(), limits, {}, args);
+        left[pinned] = dir.list();
+      }
+      EXPECT_EQ(results[0].exitCode, results[1].exitCode);
+      expectSameBytes(results[0].out, results[1].out, "standard output");
+      expectSameBytes(results[0].err, results[1].err, "standard error");
+      EXPECT_EQ(left[0], left[1]);
+    }
+  }
+}
+
 // Many PROs under a cap on the address space, raised until a run
 // completes: each run either ends with the fatal report of a lack of
 // memory, never with an abort, or completes byte for byte as without the

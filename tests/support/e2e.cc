@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -172,6 +173,16 @@ ProcessResult runProgram(const std::string& program, const Environment& env,
           rlimit limit{static_cast<rlim_t>(limits.addressSpace),
                        static_cast<rlim_t>(limits.addressSpace)};
           if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+        }
+        if (limits.oneProcessor) {
+          cpu_set_t set;
+          CPU_ZERO(&set);
+          if (::sched_getaffinity(0, sizeof set, &set) != 0) ::_exit(127);
+          int first = 0;
+          while (!CPU_ISSET(first, &set)) ++first;
+          CPU_ZERO(&set);
+          CPU_SET(first, &set);
+          if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(127);
         }
         ::execve(program.c_str(), argv.data(), childEnv.envp());
       },

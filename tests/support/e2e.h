@@ -66,6 +66,7 @@ struct RunLimits {
   int openFileLimit = 0;             // RLIMIT_NOFILE, as above
   std::uint64_t addressSpace = 0;    // RLIMIT_AS in bytes, as ulimit -v
   long killAfterMicros = -1;         // SIGKILL this long after the start
+  bool oneProcessor = false;         // the child pinned to one processor
 };
 ProcessResult runProgram(const std::string& program, const Environment& env,
                          const std::string& cwd, const RunLimits& limits,
