@@ -159,6 +159,12 @@ void PosixPlatform::ignoreSignal(Signal signal, bool ignored) {
   struct sigaction action {};
   action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
   ::sigemptyset(&action.sa_mask);
+  if (!ignored && number == SIGPIPE) {
+    // A reader that has gone ends the run as an interrupt does: without
+    // the sort's work file, then by SIGPIPE itself.
+    action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  }
   ::sigaction(number, &action, nullptr);
 }
 

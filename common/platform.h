@@ -79,7 +79,9 @@ class Platform {
 
   // An ignored signal no longer ends the process: the call it would have
   // stopped fails with its error number instead (EFBIG, EPIPE). A signal
-  // not ignored gets its default action, whatever the process inherited.
+  // not ignored gets its default action, whatever the process inherited;
+  // SIGPIPE first removes the file named by removeOnInterrupt, as an
+  // interrupt does.
   virtual void ignoreSignal(Signal signal, bool ignored) = 0;
   // From now on SIGINT, SIGTERM and SIGHUP remove the file named by
   // removeOnInterrupt, if any, and then end the process by the same

@@ -306,6 +306,30 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
   }
 }
 
+// A reader that quits while a report comes out of a sort that has
+// spilled: the report ends by SIGPIPE, and its work file goes with it, as
+// it goes on an interrupt.
+TEST(Streams, ReaderThatQuitsLeavesNoWorkFile) {
+  const std::string input = spillingConfig();
+  Environment spilling = kBinding;
+  spilling.push_back({"ZIMSORT_MEMORY", kSpillingMemory});
+  for (const char* program : {"ZIMXREXE", "ZIMPPATH"}) {
+    SCOPED_TRACE(program);
+    TempDir dir, streams;
+    dir.write("IN.CFG", input);
+    const std::string s = shellQuoted(streams.path());
+    Ended ended = runShell("{ " + shellQuoted(programPath(program)) + " 2>" +
+                               s + "/err; echo $? >" + s + "/rc; } | head -c 100 >" +
+                               s + "/head",
+                           spilling, dir.path());
+    EXPECT_EQ(ended, exited(0));
+    EXPECT_EQ(streams.read("rc"), "141\n");
+    EXPECT_EQ(streams.read("err"), "");
+    EXPECT_EQ(streams.read("head").size(), 100u);
+    EXPECT_EQ(dir.list(), Names{"IN.CFG"});
+  }
+}
+
 // Standard output a non-blocking pipe that a slow reader drains: a write
 // that would block waits for room and goes on with the rest of its line,
 // so the reader gets every byte of a run with nothing in the way.
