@@ -244,6 +244,30 @@ TEST(CollectBeside, RecordsAsTheReadingRulesMakeThem) {
   }
 }
 
+bool sortFails(const ProcessResult& r) {
+  return r.err.find("BQ: Error writing SORT/MERGE file") != std::string::npos;
+}
+
+// Searched on one thread: how many writes of the work file may succeed
+// before the failing read comes first, with the `readsBefore` reads of
+// the configuration that succeed. Below that the sort fails first.
+int firstWriteAfterTheRead(const std::string& input, int readsBefore) {
+  int low = 0;
+  int high = 1000;
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    OneThreadPlatform single;
+    const Faults faults{readsBefore, kSpillingMemory, Call::kPwrite, ENOSPC,
+                        middle};
+    if (sortFails(runWith(single, input, faults).result)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 // A read that fails after the first buffer, and a full disk under the work
 // file at one of its writes: the writes that the records read before need
 // fail before the read does. The last of them, on records that are still
@@ -251,9 +275,6 @@ TEST(CollectBeside, RecordsAsTheReadingRulesMakeThem) {
 // on one thread; the records before the read move with the lines that
 // come first, so that it falls at every place of a batch.
 TEST(CollectBeside, AFailingSortBeforeAFailingRead) {
-  auto sortFails = [](const ProcessResult& r) {
-    return r.err.find("BQ: Error writing SORT/MERGE file") != std::string::npos;
-  };
   for (bool manyNames : {false, true}) {
     for (int filler = 0; filler < 8 * 256; filler += 256) {
       SCOPED_TRACE(std::to_string(manyNames) + " " + std::to_string(filler));
@@ -262,17 +283,7 @@ TEST(CollectBeside, AFailingSortBeforeAFailingRead) {
         return {1, kSpillingMemory, Call::kPwrite, ENOSPC, skip};
       };
       // The first write that the read's failure comes before.
-      int low = 0;
-      int high = 1000;
-      while (low < high) {
-        const int middle = (low + high) / 2;
-        OneThreadPlatform single;
-        if (sortFails(runWith(single, input, faults(middle)).result)) {
-          low = middle + 1;
-        } else {
-          high = middle;
-        }
-      }
+      const int low = firstWriteAfterTheRead(input, 1);
       ASSERT_GT(low, 1);
       ASSERT_LT(low, 1000);
       for (int skip : {0, low - 2, low - 1, low}) {
@@ -297,24 +308,11 @@ TEST(CollectBeside, AFailingSortBeforeAFailingRead) {
 // the next read fails, on every path, also when the write they need is
 // the one that fails.
 TEST(CollectBeside, AFailingSortBeforeAFailingReadAfterALongLine) {
-  auto sortFails = [](const ProcessResult& r) {
-    return r.err.find("BQ: Error writing SORT/MERGE file") != std::string::npos;
-  };
   const std::string input = oddConfig();
   auto faults = [](int skip) -> Faults {
     return {3, kSpillingMemory, Call::kPwrite, ENOSPC, skip};
   };
-  int low = 0;
-  int high = 1000;
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    OneThreadPlatform single;
-    if (sortFails(runWith(single, input, faults(middle)).result)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
+  const int low = firstWriteAfterTheRead(input, 3);
   ASSERT_GT(low, 1);
   ASSERT_LT(low, 1000);
   for (int skip : {low - 1, low}) {

@@ -278,6 +278,18 @@ TEST(Streams, ReaderThatHasQuit) {
   }
 }
 
+// Runs `program` in `dir` in a shell pipeline whose reader, `head`, takes
+// the first 100 bytes and goes; the program's standard error and exit
+// status are kept in `streams` as err and rc, what head took as head.
+Ended runIntoHead(const char* program, const Environment& env,
+                  const TempDir& dir, const TempDir& streams) {
+  const std::string s = shellQuoted(streams.path());
+  return runShell("{ " + shellQuoted(programPath(program)) + " 2>" + s +
+                      "/err; echo $? >" + s + "/rc; } | head -c 100 >" + s +
+                      "/head",
+                  env, dir.path());
+}
+
 // A reader that quits in the middle, in a shell pipeline: `head` takes the
 // first 100 bytes and goes. The reorganizers still write their whole
 // output and end with 0; the cross references end by SIGPIPE (the shell's
@@ -290,11 +302,7 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
     const Reference& done = reference(program, input);
     TempDir dir, streams;
     dir.write("IN.CFG", input);
-    const std::string s = shellQuoted(streams.path());
-    Ended ended = runShell("{ " + shellQuoted(programPath(program)) + " 2>" +
-                               s + "/err; echo $? >" + s + "/rc; } | head -c 100 >" +
-                               s + "/head",
-                           kBinding, dir.path());
+    Ended ended = runIntoHead(program, kBinding, dir, streams);
     EXPECT_EQ(ended, exited(0));
     EXPECT_EQ(streams.read("rc"), isReport(program) ? "141\n" : "0\n");
     EXPECT_EQ(streams.read("err"), "");
@@ -317,11 +325,7 @@ TEST(Streams, ReaderThatQuitsLeavesNoWorkFile) {
     SCOPED_TRACE(program);
     TempDir dir, streams;
     dir.write("IN.CFG", input);
-    const std::string s = shellQuoted(streams.path());
-    Ended ended = runShell("{ " + shellQuoted(programPath(program)) + " 2>" +
-                               s + "/err; echo $? >" + s + "/rc; } | head -c 100 >" +
-                               s + "/head",
-                           spilling, dir.path());
+    Ended ended = runIntoHead(program, spilling, dir, streams);
     EXPECT_EQ(ended, exited(0));
     EXPECT_EQ(streams.read("rc"), "141\n");
     EXPECT_EQ(streams.read("err"), "");
