@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zim {
 
 namespace {
@@ -99,10 +95,11 @@ BlockReader::BlockReader(ByteSource& source, std::size_t blockBytes,
       head_((keep_ + 1 + kPage - 1) / kPage * kPage),
       capacity_(head_ + blockBytes_ + kSlack),
       fillRule_(fill),
-      lineRule_(lines),
-      carry_(new char[keep_ + 1]) {}
+      lineRule_(lines) {}
 
-bool BlockReader::prepare(Block& block) const {
+bool BlockReader::prepare(Block& block) {
+  if (!carry_) carry_.reset(new (std::nothrow) char[keep_ + 1]);
+  if (!carry_) return false;
   if (!block.memory) {
     block.memory.reset(static_cast<char*>(::operator new[](
         capacity_, std::align_val_t{kPage}, std::nothrow)));
@@ -111,6 +108,7 @@ bool BlockReader::prepare(Block& block) const {
 }
 
 bool BlockReader::next(Block& block) {
+  if (!carry_) carry_.reset(new char[keep_ + 1]);
   if (!block.memory) {
     block.memory.reset(static_cast<char*>(
         ::operator new[](capacity_, std::align_val_t{kPage})));

@@ -91,9 +91,10 @@ class BlockReader {
   std::uint32_t lines() const { return lines_; }
   // Whether the data has ended: the block given last was the last one.
   bool ended() const { return ended_ && carried_ == 0; }
-  // Makes `block`'s memory beforehand, if it has none, so that next()
-  // allocates nothing; false when it cannot be had.
-  bool prepare(Block& block) const;
+  // Makes `block`'s memory, and the reader's own for the bytes it carries,
+  // beforehand, if they are not there, so that next() allocates nothing;
+  // false when they cannot be had.
+  bool prepare(Block& block);
 
  private:
   // Reads into `block` after its bytes until it holds a block's worth, the
@@ -154,7 +155,6 @@ void forEachRecord(const Block& block, LineDecoder& decoder,
   std::uint32_t line = block.firstLine;
   while (p < end) {
     const char* const stop = nextCr(p, end);
-    const char* const cr = stop < end ? stop : nullptr;
     const std::string_view bytes(p, static_cast<std::size_t>(stop - p));
     if (passOver(bytes)) {
       ++line;
@@ -162,8 +162,8 @@ void forEachRecord(const Block& block, LineDecoder& decoder,
       decoder.takeLine(bytes);
       take(line++);
     }
-    if (cr == nullptr) break;
-    p = cr + 1;
+    if (stop == end) break;
+    p = stop + 1;
     if (p < end && (*p == '\n' || *p == '\f')) ++p;
   }
 }

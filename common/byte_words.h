@@ -45,6 +45,14 @@ inline void storeLittleEndian(std::uint64_t value, void* bytes) {
   std::memcpy(bytes, &value, sizeof value);
 }
 
+// Nonzero when some byte of `word` is a control character (below 0x20);
+// in a little-endian word the lowest bit set is the high bit of the first
+// one (a borrow can mark bytes after it, never one before it).
+constexpr std::uint64_t controlBytes(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  return (word - kOnes * ' ') & ~word & (kOnes * 0x80);
+}
+
 }  // namespace zim
 
 #endif  // COMMON_BYTE_WORDS_H_

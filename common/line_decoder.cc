@@ -19,18 +19,6 @@ namespace {
 
 constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// Words of 8 bytes, the first byte in the lowest bits (loadLittleEndian).
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::uint64_t kBlankWord = kOnes * ' ';
-
-// Nonzero when some byte of `word` is a control character (below 0x20);
-// the lowest bit set is the high bit of the first one (a borrow can mark
-// bytes after it, never one before it).
-constexpr std::uint64_t controlBytes(std::uint64_t word) {
-  return (word - kBlankWord) & ~word & kHighBits;
-}
-
 // The bytes of `word` before its first control character.
 std::size_t ordinaryBytes(std::uint64_t controls) {
   return static_cast<std::size_t>(std::countr_zero(controls)) / 8;

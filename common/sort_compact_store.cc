@@ -247,7 +247,7 @@ struct CompactStore::Beside {
   Entry* entries = nullptr;
   std::size_t count = 0;
   std::size_t stop = 0;
-  std::thread thread;  // joinable while the thread runs
+  std::thread thread;  // joined by finishOrder
   // The entries before it are in their final places.
   std::atomic<std::size_t> ordered{0};
 
@@ -340,7 +340,7 @@ void CompactStore::finishAhead() {
 
 void CompactStore::finishOrder() {
   if (beside_ == nullptr) return;
-  if (beside_->thread.joinable()) platform_->joinThread(&beside_->thread);
+  platform_->joinThread(&beside_->thread);
   beside_.reset();
 }
 

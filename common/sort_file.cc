@@ -92,7 +92,12 @@ void SortFile::startSort(std::size_t keyOffset, std::size_t keyLength,
 void SortFile::releaseRecord(std::size_t length, CallSite site) {
   requireState(State::kInput, site);
   if (length > maxLength_) fail(FileStatus::wrongMode(), site);
-  std::size_t span = engine_->key().span();
+  addArea(length, site);
+  finish(FileStatus::ok(), site);
+}
+
+void SortFile::addArea(std::size_t length, const CallSite& site) {
+  const std::size_t span = engine_->key().span();
   if (length < span) {
     std::memset(area_.data() + length, ' ', span - length);
     length = span;
@@ -101,7 +106,6 @@ void SortFile::releaseRecord(std::size_t length, CallSite site) {
   afterAdd(spilled,
            engine_->add(area_.data(), static_cast<std::uint16_t>(length)),
            site);
-  finish(FileStatus::ok(), site);
 }
 
 void SortFile::releaseRecords(const char* records, std::size_t count,
@@ -115,11 +119,7 @@ void SortFile::releaseRecords(const char* records, std::size_t count,
     // fills it.
     for (std::size_t i = 0; i < count; ++i) {
       std::memcpy(area_.data(), records + i * length, length);
-      std::memset(area_.data() + length, ' ', span - length);
-      const bool spilled = engine_->spilled();
-      afterAdd(spilled,
-               engine_->add(area_.data(), static_cast<std::uint16_t>(span)),
-               site);
+      addArea(length, site);
     }
   } else {
     // The engine stops after the record that makes it spill, so that the

@@ -99,6 +99,9 @@ class SortFile : public FileControl {
   // Notes the work file among the run's open files once the engine has
   // created it, then ends the run at `error`, if any.
   void afterAdd(bool wasSpilled, SortError error, const CallSite& site);
+  // Adds the record of `length` bytes in the area, filled to the key's
+  // span, as releaseRecord adds it.
+  void addArea(std::size_t length, const CallSite& site);
   // The budget of this run; a malformed setting ends the run.
   static SortBudget readBudget(Run& run, const CallSite& site);
 

@@ -45,14 +45,6 @@ constexpr std::size_t kBytesPerHead = 7;
 constexpr std::size_t kMostPerRecord = 2 * kMaxTokens;
 constexpr std::size_t kOutputRecords = 64 * 1024;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-
-// Whether any of the 8 bytes of `word` is below 0x20: a byte that the
-// reading rules may store otherwise than it stands (a TAB).
-bool hasControl(std::uint64_t word) {
-  return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
-}
-
 // A record the reference step looks at: its line in the block, and the
 // first characters of its record, padded with blanks.
 struct Head {
@@ -131,7 +123,7 @@ void considerLine(Slot& slot, LineDecoder& decoder, bool rawHeads,
   bool raw = false;
   if (rawHeads && line.size() >= kTagLength) {
     const std::uint64_t tag = loadLittleEndian(line.data());
-    if (!hasControl(tag)) {
+    if (controlBytes(tag) == 0) {
       if (!ReferenceCollector::looksAt(line)) return;
       const std::size_t rest = std::min(line.size(), kHeadLength) - kTagLength;
       raw = true;
@@ -360,11 +352,11 @@ class Beside {
       beside.stopWorkers();
       return;
     }
-    beside.reading_ = false;
     // The records read before the failing read reach the sink first: those
     // of every block handed over. The block being filled holds none: a
-    // block is filled by one read, and by more only while a line longer
-    // than the area is passed over to its end.
+    // read into it is followed by another only while its bytes end no line
+    // yet (a long line passed over to its CR, or the one line that the
+    // reads so far began).
     beside.endWorkers();
     while (beside.handedOn_ < beside.filled_) beside.handOnOldest();
   }

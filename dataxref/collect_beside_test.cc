@@ -148,9 +148,8 @@ TEST(CollectBeside, BytesOfOneThreadWhateverFails) {
       {},
       {kAll, kSpillingMemory},
       {kAll, "4M"},
-      // The first read, one after the first buffer, one near the end.
+      // The first read, one after the first, second and third buffers.
       {0},
-      {1},
       {1},
       {2},
       {3},
