@@ -130,8 +130,11 @@ struct Pro {
 struct Stats {
   std::uint64_t records = 0;
   std::uint64_t bytes = 0;
-  std::uint64_t reorgSortBytes = 0;     // SortEntry bytes of ZIMAREOR
-  std::uint64_t itemSortBytes = 0;      // ItemEntry bytes of ZIMREEXE
+  // The sort's bytes of ZIMAREOR and of ZIMREEXE, counted as one record
+  // per line: more than they hold, since the lines of one group go to the
+  // sort as one batch; the forced spill takes its budget from these.
+  std::uint64_t reorgSortBytes = 0;
+  std::uint64_t itemSortBytes = 0;
   std::uint64_t pathRecords = 0;        // PathRecords of ZIMPPATH
   std::uint64_t xrefRecords = 0;        // XrefRecords of ZIMXREXE
   std::uint64_t pros = 0;
