@@ -181,6 +181,15 @@ std::vector<std::string> randomRecords(std::size_t count, std::size_t maxLength,
   return records;
 }
 
+// The sort's budget `extra` bytes above the least one for records of up
+// to `maxLength` bytes; the default budget when `extra` is 0.
+void setBudget(FaultPlatform& platform, std::size_t maxLength,
+               std::size_t extra) {
+  if (extra == 0) return;
+  platform.setEnv("ZIMSORT_MEMORY",
+                  std::to_string(SortFile::minimumBudget(maxLength) + extra));
+}
+
 struct SpillCase {
   const char* name;
   std::size_t keyOffset;
@@ -205,11 +214,7 @@ TEST_F(SortFileTest, EqualsStableInMemorySortAtEveryBudget) {
   for (const SpillCase& c : cases) {
     SCOPED_TRACE(c.name);
     FaultPlatform platform;
-    if (c.extraBudget != 0) {
-      platform.setEnv("ZIMSORT_MEMORY",
-                      std::to_string(SortFile::minimumBudget(c.maxLength) +
-                                     c.extraBudget));
-    }
+    setBudget(platform, c.maxLength, c.extraBudget);
     zim::Run run(platform, "ZIMREEXE");
     SortFile sort(run, kWorkName, 0, c.maxLength);
     std::vector<std::string> records =
@@ -252,11 +257,7 @@ TEST_F(SortFileTest, WholeRecordKeysAtEveryBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaultPlatform platform;
-    if (c.extraBudget != 0) {
-      platform.setEnv("ZIMSORT_MEMORY",
-                      std::to_string(SortFile::minimumBudget(c.length) +
-                                     c.extraBudget));
-    }
+    setBudget(platform, c.length, c.extraBudget);
     zim::Run run(platform, "ZIMXREXE");
     SortFile sort(run, kWorkName, c.length, c.length);
     std::mt19937 random(11);
@@ -316,11 +317,7 @@ TEST_F(SortFileTest, ReleasedManyAtATimeAsOneByOne) {
     SortFile::Statistics statistics[2];
     for (bool many : {false, true}) {
       FaultPlatform platform;
-      if (c.extraBudget != 0) {
-        platform.setEnv("ZIMSORT_MEMORY",
-                        std::to_string(SortFile::minimumBudget(c.maxLength) +
-                                       c.extraBudget));
-      }
+      setBudget(platform, c.maxLength, c.extraBudget);
       zim::Run run(platform, "ZIMXREXE");
       SortFile sort(run, kWorkName, 0, c.maxLength);
       sort.startSort(c.keyOffset, c.keyLength);
