@@ -274,7 +274,7 @@ class Beside {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.done = false;
-        handed_ = ++filled_;
+        ++filled_;
       }
       toWork_.notify_one();
       handOnDone();
@@ -369,9 +369,9 @@ class Beside {
     for (;;) {
       beside.toWork_.wait(lock, [&] {
         return beside.stopping_ || beside.ending_ ||
-               beside.taken_ < beside.handed_;
+               beside.taken_ < beside.filled_;
       });
-      if (beside.stopping_ || beside.taken_ == beside.handed_) return;
+      if (beside.stopping_ || beside.taken_ == beside.filled_) return;
       const std::uint64_t number = beside.taken_++;
       Slot& slot = beside.slotOf(number);
       lock.unlock();
@@ -407,7 +407,9 @@ class Beside {
   Platform* platform_ = nullptr;  // while workers run
   unsigned started_ = 0;
   bool reading_ = false;  // the run's thread is in a read
-  // The run's thread's: blocks read into slots, blocks handed on.
+  // The run's thread's: blocks read into slots, blocks handed on. Only
+  // that thread writes them; it counts a block filled under the mutex,
+  // where the workers read the count.
   std::uint64_t filled_ = 0;
   std::uint64_t handedOn_ = 0;
 
@@ -415,9 +417,8 @@ class Beside {
   std::condition_variable toWork_;      // a block handed over, or the end
   std::condition_variable leftState_;  // a block's state is left
   std::condition_variable done_;        // a block is done
-  // Under the mutex: blocks handed over, taken by a worker, settled; the
-  // state the settled blocks leave; the ends.
-  std::uint64_t handed_ = 0;
+  // Under the mutex: blocks taken by a worker, settled; the state the
+  // settled blocks leave; the ends.
   std::uint64_t taken_ = 0;
   std::uint64_t settled_ = 0;
   ReferenceCollector::State chain_;
