@@ -144,28 +144,34 @@ inline const char* nextCr(const char* p, const char* end) {
 #endif
 }
 
+// Each line of `block` in turn: `take(bytes)` with its bytes up to its CR.
+template <typename Take>
+void forEachLine(const Block& block, Take&& take) {
+  const char* p = block.data();
+  const char* const end = p + block.size;
+  while (p < end) {
+    const char* const stop = nextCr(p, end);
+    take(std::string_view(p, static_cast<std::size_t>(stop - p)));
+    if (stop == end) break;
+    p = stop + 1;
+    if (p < end && (*p == '\n' || *p == '\f')) ++p;
+  }
+}
+
 // Each record of `block` decoded by `decoder` in turn: `take(line)` with
 // the decoder's record and area holding it; but a line whose bytes, up to
 // its CR, make `passOver` true is not decoded, and only counts.
 template <typename PassOver, typename Take>
 void forEachRecord(const Block& block, LineDecoder& decoder,
                    PassOver&& passOver, Take&& take) {
-  const char* p = block.data();
-  const char* const end = p + block.size;
   std::uint32_t line = block.firstLine;
-  while (p < end) {
-    const char* const stop = nextCr(p, end);
-    const std::string_view bytes(p, static_cast<std::size_t>(stop - p));
-    if (passOver(bytes)) {
-      ++line;
-    } else {
+  forEachLine(block, [&](std::string_view bytes) {
+    if (!passOver(bytes)) {
       decoder.takeLine(bytes);
-      take(line++);
+      take(line);
     }
-    if (stop == end) break;
-    p = stop + 1;
-    if (p < end && (*p == '\n' || *p == '\f')) ++p;
-  }
+    ++line;
+  });
 }
 
 // The same with every record decoded.

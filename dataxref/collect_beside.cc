@@ -147,19 +147,12 @@ void considerLine(Slot& slot, LineDecoder& decoder, bool rawHeads,
   ++slot.headCount;
 }
 
-// The heads of the slot's block, its lines cut as forEachRecord cuts them.
+// The heads of the slot's block.
 void findHeads(Slot& slot, LineDecoder& decoder, bool rawHeads) {
   slot.headCount = 0;
-  const char* p = slot.block.data();
-  const char* const end = p + slot.block.size;
-  while (p < end) {
-    const char* const stop = nextCr(p, end);
-    considerLine(slot, decoder, rawHeads,
-                 {p, static_cast<std::size_t>(stop - p)});
-    if (stop == end) break;
-    p = stop + 1;
-    if (p < end && (*p == '\n' || *p == '\f')) ++p;
-  }
+  forEachLine(slot.block, [&](std::string_view line) {
+    considerLine(slot, decoder, rawHeads, line);
+  });
 }
 
 // The state after the slot's heads, from `start`.
