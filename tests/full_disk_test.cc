@@ -53,6 +53,7 @@ struct Disk {
   long pages = 0;     // its room
   long inodes = 0;    // the files it holds, its root included; 0 for any
   bool full = false;  // filled to the last byte before the run
+  const char* leftBehind = nullptr;  // a file an earlier run left on it
 };
 
 struct DiskRun {
@@ -135,6 +136,9 @@ void copyFiles(const std::string& from, const std::string& to) {
                 options.c_str()) != 0) {
       endChild(ended, std::string("skip: no tmpfs can be mounted: ") +
                           std::strerror(errno));
+    }
+    if (disk.leftBehind != nullptr) {
+      writeBytes(at + "/" + disk.leftBehind, "left by an earlier run");
     }
     if (disk.full) {
       writeBytes(
@@ -360,6 +364,38 @@ TEST(FullDisk, AnOutputThatFitsToTheByte) {
     expected.err = full.err;
     expected.files["out/OUT.CFG"] = product.substr(0, product.size() - 1);
     expectSameOutcome(full, expected);
+  }
+}
+
+// A run after one that ended early, on a disk that holds no more files
+// than the run needs, one of them the work file left behind: the work file
+// is made afresh in its place, and the run completes as on a free disk.
+TEST(FullDisk, AWorkFileLeftBehindMakesRoomForItsSuccessor) {
+  struct Case {
+    const char* program;
+    const std::string& input;
+    const char* memory;
+    const char* leftBehind;
+    long inodes;  // the disk's root and the run's work files
+  };
+  const Case cases[] = {
+      {"ZIMAREOR", few(), nullptr, "ZIMPREOR.$T1", 2},
+      {"ZIMPREOR", few(), "96K", "ZIMPREOR.$S1", 3},
+      {"ZIMXREXE", many(), "96K", "ZIMREORG.TMP", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " after " + c.leftBehind);
+    DiskRun free{.program = c.program, .input = c.input, .memory = c.memory};
+    Outcome done;
+    ASSERT_TRUE(run(free, &done));
+    EXPECT_EQ(done.ended, exited(0)) << visible(done.err);
+    DiskRun onDisk = free;
+    Disk disk{"run", 1024, c.inodes};
+    disk.leftBehind = c.leftBehind;
+    onDisk.disks = {disk};
+    Outcome full;
+    RUN_OR_SKIP(onDisk, &full);
+    expectSameOutcome(full, done);
   }
 }
 
