@@ -8,8 +8,9 @@
 // as under a file-size limit at the same byte: the same fatal report,
 // console, outputs and files left, byte for byte. The other points are
 // spelled out: a create refused, a disk that the PRO store gives back to
-// DDOUT, an output that fits to the byte, and a full disk met while the
-// run is already ending by another fatal report. The input never changes.
+// DDOUT, an output that fits to the byte, a work file left behind on a
+// disk that holds no more files, and a full disk met while the run is
+// already ending by another fatal report. The input never changes.
 // A machine on which the test cannot mount a file system (not root, no
 // mount namespaces) skips these tests.
 
@@ -19,7 +20,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,6 +222,7 @@ bool run(const DiskRun& s, Outcome* outcome, std::string* skip = nullptr) {
   }
   outcome->err = dir.read("ERR");
   outcome->input = dir.read("IN.CFG");
+  EXPECT_TRUE(outcome->input == s.input) << "the input changed";
   for (const char* place : kPlaces) {
     bool onDisk = false;
     for (const Disk& disk : s.disks) onDisk |= std::string(disk.place) == place;
