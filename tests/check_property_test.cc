@@ -25,6 +25,7 @@
 #include "tests/check_support.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -181,7 +182,7 @@ TEST(CheckProperty, AgreesWithTheReorganizers) {
     std::sort(orphans.begin(), orphans.end());
     EXPECT_EQ(checked.exitCode, errors ? 1 : 0);
 
-    for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+    for (const char* program : kProReorganizers) {
       SCOPED_TRACE(program);
       Reorganized first = reorganize(program, input);
       ASSERT_TRUE(first.exitCode == 0 || first.exitCode == 16 ||

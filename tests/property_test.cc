@@ -25,14 +25,12 @@
 
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                    "ZIMREEXE", "ZIMPPATH"};
 
 // The records of a configuration file as a format "t" reader gives them,
 // less trailing blanks.
@@ -184,7 +182,7 @@ TEST(Property, ProReorganizersAccountForEveryRecord) {
     std::mt19937 random(seed);
     const Lines lines = randomConfig(random);
     const std::string input = config(lines);
-    for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+    for (const char* program : kProReorganizers) {
       SCOPED_TRACE(program);
       std::string output;
       ProcessResult r = runChecked(program, input, seed % 4 == 0, &output);

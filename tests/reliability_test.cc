@@ -23,19 +23,12 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
-
-const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                    "ZIMREEXE", "ZIMPPATH"};
-const char* const kReorganizers[] = {"ZIMAREOR", "ZIMPREOR", "ZIMREEXE"};
-
-bool isProReorganizer(std::string_view program) {
-  return program == "ZIMAREOR" || program == "ZIMPREOR";
-}
 
 // One initial PRO A with the destination B; B and C are orphans.
 const std::string kSmall = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
@@ -250,7 +243,7 @@ TEST(Reliability, ConsoleUpToAFailedSort) {
   const Environment env{{"DDIN", "IN.CFG"},
                         {"DDOUT", "OUT.CFG"},
                         {"ZIMSORT_MEMORY", kSpillingMemory}};
-  for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+  for (const char* program : kProReorganizers) {
     SCOPED_TRACE(program);
     TempDir good, directory, limited;
     for (const TempDir* dir : {&good, &directory, &limited}) {

@@ -23,6 +23,7 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/processes.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -123,7 +124,7 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
 // console that nobody reads: the store stays; no sort work file is left.
 TEST(Signals, InterruptedReorganizerKeepsItsStore) {
   const std::string many = spillingConfig();
-  for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+  for (const char* program : kProReorganizers) {
     for (int signal : kSignals) {
       SCOPED_TRACE(std::string(program) + " signal " + std::to_string(signal));
       TempDir dir;

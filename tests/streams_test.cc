@@ -27,21 +27,12 @@
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 #include "tests/support/processes.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
-
-const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                    "ZIMREEXE", "ZIMPPATH"};
-
-bool isReport(std::string_view program) {
-  return program == "ZIMXREXE" || program == "ZIMPPATH";
-}
-bool isProReorganizer(std::string_view program) {
-  return program == "ZIMAREOR" || program == "ZIMPREOR";
-}
 
 const Environment kBinding{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
 
@@ -166,12 +157,11 @@ TEST(Streams, ClosedStandardStreams) {
 // them: the files left are those, byte for byte, that the same run leaves
 // with its streams open.
 TEST(Streams, FatalReportWithStandardErrorClosed) {
-  const char* const programs[] = {"ZIMAREOR", "ZIMPREOR", "ZIMREEXE"};
   const std::string input = spillingConfig();
   const Environment env{{"DDIN", "IN.CFG"},
                         {"DDOUT", "OUT.CFG"},
                         {"ZIMSORT_MEMORY", "1K"}};
-  for (const char* program : programs) {
+  for (const char* program : kReorganizers) {
     TempDir seen;
     seen.write("IN.CFG", input);
     ProcessResult r = runProgram(programPath(program), env, seen.path());
