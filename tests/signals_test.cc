@@ -94,28 +94,26 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
   struct Case {
     const char* program;
     const char* workFile;
-    bool report;
   };
   const Case cases[] = {
-      {"ZIMAREOR", "ZIMPREOR.$S1", false},
-      {"ZIMPREOR", "ZIMPREOR.$S1", false},
-      {"ZIMREEXE", "ZIMREORG.TMP", false},
-      {"ZIMXREXE", "ZIMREORG.TMP", true},
-      {"ZIMPPATH", "ZIMREORG.TMP", true},
+      {"ZIMAREOR", "ZIMPREOR.$S1"}, {"ZIMPREOR", "ZIMPREOR.$S1"},
+      {"ZIMREEXE", "ZIMREORG.TMP"}, {"ZIMXREXE", "ZIMREORG.TMP"},
+      {"ZIMPPATH", "ZIMREORG.TMP"},
   };
   const std::string many = spillingConfig();
   const std::string few = fewProsManyRecords(3000);
   for (const Case& c : cases) {
+    const bool report = isReport(c.program);
     for (int signal : kSignals) {
       SCOPED_TRACE(runOf(c.program, signal));
       TempDir dir;
-      dir.write("IN.CFG", c.report ? many : few);
+      dir.write("IN.CFG", report ? many : few);
       int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       int ends[2];
       smallPipe(ends);
       int held = ends[0];
       int out = ends[1];
-      if (!c.report) {
+      if (!report) {
         closeFd(ends[0]);
         closeFd(ends[1]);
         out = null;
@@ -135,7 +133,7 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
       EXPECT_EQ(waitFor(pid), killedBy(signal));
       closeFd(held);
       Names left{"IN.CFG"};
-      if (!c.report) left.push_back("OUT.CFG");
+      if (!report) left.push_back("OUT.CFG");
       EXPECT_EQ(dir.list(), left);
     }
   }
