@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -39,17 +38,7 @@ namespace {
 // line of text: the load pass shows far more progress than a pipe holds.
 std::string treeConfig() {
   std::vector<std::string> lines{"DSPOUT: FIRST LINE", "INIPRO: P0000"};
-  constexpr int kPros = 5000;
-  char line[32];
-  for (int i = 0; i < kPros; ++i) {
-    std::snprintf(line, sizeof line, "ENTPRN: P%04d", i);
-    lines.emplace_back(line);
-    for (int child : {2 * i + 1, 2 * i + 2}) {
-      if (child >= kPros) continue;
-      std::snprintf(line, sizeof line, "ENTDPR: P%04d", child);
-      lines.emplace_back(line);
-    }
-  }
+  addBinaryTree(lines, 5000, 4);
   return config(lines);
 }
 
