@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/testing/line_model.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/programs.h"
@@ -35,24 +36,9 @@ using Lines = std::vector<std::string>;
 // The records of a configuration file as a format "t" reader gives them,
 // less trailing blanks.
 Lines readRecords(std::string_view bytes) {
-  Lines records;
-  std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] != '\x1A') {
-    std::string record;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') {
-      if (bytes[i] == '\t') {
-        record.append(8 - record.size() % 8, ' ');
-      } else {
-        record += bytes[i];
-      }
-      ++i;
-    }
-    if (i < bytes.size() && bytes[i] == '\r') {
-      ++i;
-      if (i < bytes.size() && (bytes[i] == '\n' || bytes[i] == '\f')) ++i;
-    }
+  Lines records = test::modelRead(bytes, std::string::npos, true);
+  for (std::string& record : records) {
     while (!record.empty() && record.back() == ' ') record.pop_back();
-    records.push_back(record);
   }
   return records;
 }
