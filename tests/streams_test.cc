@@ -36,12 +36,6 @@ using Names = std::vector<std::string>;
 
 const Environment kBinding{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
 
-// The files a complete run leaves beside its input.
-Names leftByACompleteRun(std::string_view program) {
-  if (isReport(program)) return {"IN.CFG"};
-  return {"IN.CFG", "OUT.CFG"};
-}
-
 // What a run with nothing in its way writes: its standard output and its
 // output file. Standard output is larger than a pipe holds for every
 // program but ZIMREEXE, whose console is one line.
@@ -63,6 +57,18 @@ const Reference& reference(const std::string& program,
   EXPECT_EQ(r.err, "");
   Reference made{r.out, isReport(program) ? "" : dir.read("OUT.CFG")};
   return known.emplace(key, made).first->second;
+}
+
+// The files a complete run leaves beside its input: for a program that
+// writes a configuration, its output, the same bytes as `done`'s.
+void expectFilesOfACompleteRun(std::string_view program, const TempDir& dir,
+                               const Reference& done) {
+  if (isReport(program)) {
+    EXPECT_EQ(dir.list(), Names{"IN.CFG"});
+    return;
+  }
+  EXPECT_EQ(dir.list(), (Names{"IN.CFG", "OUT.CFG"}));
+  expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
 }
 
 // A descriptor for a child's stream, closed in the parent when it goes.
@@ -141,10 +147,7 @@ TEST(Streams, ClosedStandardStreams) {
         continue;
       }
       EXPECT_EQ(ended, exited(0));
-      EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-      if (!isReport(program)) {
-        expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
-      }
+      expectFilesOfACompleteRun(program, dir, done);
       expectSameBytes(shown, c.out ? "" : done.out, "standard output");
       EXPECT_EQ(reported, "");
       EXPECT_EQ(dir.read("IN.CFG"), input);
@@ -226,8 +229,7 @@ TEST(Streams, StandardOutputThatCannotBeWritten) {
       }
       EXPECT_EQ(ended, exited(0));
       EXPECT_EQ(streams.read("err"), "");
-      EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
+      expectFilesOfACompleteRun(program, dir, done);
     }
   }
 }
@@ -262,8 +264,7 @@ TEST(Streams, ReaderThatHasQuit) {
         continue;
       }
       EXPECT_EQ(ended, exited(0));
-      EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
+      expectFilesOfACompleteRun(program, dir, done);
     }
   }
 }
@@ -297,10 +298,7 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
     EXPECT_EQ(streams.read("rc"), isReport(program) ? "141\n" : "0\n");
     EXPECT_EQ(streams.read("err"), "");
     expectSameBytes(streams.read("head"), done.out.substr(0, 100), "head");
-    EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-    if (!isReport(program)) {
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
-    }
+    expectFilesOfACompleteRun(program, dir, done);
   }
 }
 
@@ -345,10 +343,7 @@ TEST(Streams, NonBlockingStandardOutput) {
     EXPECT_EQ(waitFor(pid), exited(0));
     expectSameBytes(shown, done.out, "standard output");
     EXPECT_EQ(streams.read("err"), "");
-    EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-    if (!isReport(program)) {
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
-    }
+    expectFilesOfACompleteRun(program, dir, done);
   }
 }
 
