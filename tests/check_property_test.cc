@@ -152,8 +152,7 @@ Reorganized reorganize(const char* program, const std::string& input) {
   TempDir dir;
   dir.write("IN.CFG", input);
   ProcessResult r =
-      runProgram(programPath(program),
-                 {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}}, dir.path());
+      runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(r.err, "") << program;
   return {r.exitCode, r.out, dir.exists("OUT.CFG") ? dir.read("OUT.CFG") : ""};
 }

@@ -21,7 +21,7 @@ using Names = std::vector<std::string>;
 
 ProcessResult runWith(const char* program, const TempDir& dir,
                       const char* memory) {
-  Environment env{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+  Environment env = kInOut;
   if (memory != nullptr) env.emplace_back("ZIMSORT_MEMORY", memory);
   return runProgram(programPath(program), env, dir.path());
 }

@@ -134,7 +134,7 @@ ProcessResult runChecked(const std::string& program, const std::string& input,
                          bool smallMemory, std::string* output = nullptr) {
   TempDir dir;
   dir.write("IN.CFG", input);
-  Environment env{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+  Environment env = kInOut;
   if (smallMemory) env.emplace_back("ZIMSORT_MEMORY", kSpillingMemory);
   ProcessResult r = runProgram(programPath(program), env, dir.path());
   const int code = r.exitCode;

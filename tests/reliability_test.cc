@@ -93,8 +93,7 @@ TEST(Reliability, OutputThatCannotBeCreatedOrFilled) {
     TempDir good;
     good.write("IN.CFG", kSmall);
     ProcessResult done =
-        runProgram(programPath(program),
-                   {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}}, good.path());
+        runProgram(programPath(program), kInOut, good.path());
     ASSERT_EQ(done.exitCode, 0) << program << visible(done.err);
 
     std::string creationSite;
@@ -273,8 +272,7 @@ TEST(Reliability, SortMemoryTooSmallToStart) {
     TempDir good;
     good.write("IN.CFG", kSmall);
     ProcessResult done =
-        runProgram(programPath(program),
-                   {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}}, good.path());
+        runProgram(programPath(program), kInOut, good.path());
     ASSERT_EQ(done.exitCode, 0);
     TempDir dir;
     dir.write("IN.CFG", kSmall);

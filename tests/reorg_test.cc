@@ -116,8 +116,7 @@ void expectRun(std::string_view program, const std::string& input,
   TempDir dir;
   dir.write("IN.CFG", input);
   ProcessResult result =
-      runProgram(programPath(program), {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}},
-                 dir.path());
+      runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(result.exitCode, expected.exitCode);
   expectSameBytes(result.out, expected.out, "standard output");
   expectSameBytes(result.err, "", "standard error");

@@ -34,8 +34,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const Environment kBinding{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
-
 // What a run with nothing in its way writes: its standard output and its
 // output file. Standard output is larger than a pipe holds for every
 // program but ZIMREEXE, whose console is one line.
@@ -52,7 +50,7 @@ const Reference& reference(const std::string& program,
   if (it != known.end()) return it->second;
   TempDir dir;
   dir.write("IN.CFG", input);
-  ProcessResult r = runProgram(programPath(program), kBinding, dir.path());
+  ProcessResult r = runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(r.exitCode, 0) << program << visible(r.err);
   EXPECT_EQ(r.err, "");
   Reference made{r.out, isReport(program) ? "" : dir.read("OUT.CFG")};
@@ -129,7 +127,7 @@ TEST(Streams, ClosedStandardStreams) {
       Fd out(streams.file("out"), O_WRONLY | O_CREAT | O_TRUNC);
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
       Ended ended = waitFor(startProcess(
-          {programPath(program)}, kBinding, dir.path(),
+          {programPath(program)}, kInOut, dir.path(),
           {c.in ? kClosed : in.get(), c.out ? kClosed : out.get(),
            c.err ? kClosed : err.get()}));
       const std::string shown = streams.read("out");
@@ -214,7 +212,7 @@ TEST(Streams, StandardOutputThatCannotBeWritten) {
       Fd in("/dev/null", O_RDONLY);
       Fd out(c.path[0] == '/' ? c.path : dir.file(c.path), c.flags);
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
-      Ended ended = waitFor(startProcess({programPath(program)}, kBinding,
+      Ended ended = waitFor(startProcess({programPath(program)}, kInOut,
                                          dir.path(),
                                          {in.get(), out.get(), err.get()}));
       EXPECT_EQ(dir.read("IN.CFG"), input);
@@ -253,7 +251,7 @@ TEST(Streams, ReaderThatHasQuit) {
       Fd in("/dev/null", O_RDONLY);
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
       Ended ended = waitFor(startProcess(
-          {programPath(program)}, kBinding, dir.path(),
+          {programPath(program)}, kInOut, dir.path(),
           {in.get(), pipe.write->get(), err.get()},
           ignoredByParent ? std::vector<int>{SIGPIPE} : std::vector<int>{}));
       EXPECT_EQ(streams.read("err"), "");
@@ -293,7 +291,7 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
     const Reference& done = reference(program, input);
     TempDir dir, streams;
     dir.write("IN.CFG", input);
-    Ended ended = runIntoHead(program, kBinding, dir, streams);
+    Ended ended = runIntoHead(program, kInOut, dir, streams);
     EXPECT_EQ(ended, exited(0));
     EXPECT_EQ(streams.read("rc"), isReport(program) ? "141\n" : "0\n");
     EXPECT_EQ(streams.read("err"), "");
@@ -307,7 +305,7 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
 // it goes on an interrupt.
 TEST(Streams, ReaderThatQuitsLeavesNoWorkFile) {
   const std::string input = spillingConfig();
-  Environment spilling = kBinding;
+  Environment spilling = kInOut;
   spilling.push_back({"ZIMSORT_MEMORY", kSpillingMemory});
   for (const char* program : {"ZIMXREXE", "ZIMPPATH"}) {
     SCOPED_TRACE(program);
@@ -336,7 +334,7 @@ TEST(Streams, NonBlockingStandardOutput) {
     ASSERT_EQ(::fcntl(pipe.write->get(), F_SETFL, O_NONBLOCK), 0);
     Fd in("/dev/null", O_RDONLY);
     Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
-    pid_t pid = startProcess({programPath(program)}, kBinding, dir.path(),
+    pid_t pid = startProcess({programPath(program)}, kInOut, dir.path(),
                              {in.get(), pipe.write->get(), err.get()});
     pipe.write->reset();
     const std::string shown = readToEnd(pipe.read->get(), 4096, 1000);
@@ -395,7 +393,7 @@ TEST(Streams, FileSizeLimit) {
     ASSERT_GT(product.size(), kLimit);
     TempDir dir, streams;
     dir.write("IN.CFG", c.input);
-    Environment env = kBinding;
+    Environment env = kInOut;
     if (c.spill) env.emplace_back("ZIMSORT_MEMORY", kSpillingMemory);
     const std::string s = shellQuoted(streams.path());
     Ended ended = runShell("ulimit -f 20 && exec " +
