@@ -151,8 +151,7 @@ struct Reorganized {
 Reorganized reorganize(const char* program, const std::string& input) {
   TempDir dir;
   dir.write("IN.CFG", input);
-  ProcessResult r =
-      runProgram(programPath(program), kInOut, dir.path());
+  ProcessResult r = runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(r.err, "") << program;
   return {r.exitCode, r.out, dir.exists("OUT.CFG") ? dir.read("OUT.CFG") : ""};
 }

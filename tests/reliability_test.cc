@@ -92,8 +92,7 @@ TEST(Reliability, OutputThatCannotBeCreatedOrFilled) {
   for (const char* program : kReorganizers) {
     TempDir good;
     good.write("IN.CFG", kSmall);
-    ProcessResult done =
-        runProgram(programPath(program), kInOut, good.path());
+    ProcessResult done = runProgram(programPath(program), kInOut, good.path());
     ASSERT_EQ(done.exitCode, 0) << program << visible(done.err);
 
     std::string creationSite;
@@ -271,8 +270,7 @@ TEST(Reliability, SortMemoryTooSmallToStart) {
     SCOPED_TRACE(program);
     TempDir good;
     good.write("IN.CFG", kSmall);
-    ProcessResult done =
-        runProgram(programPath(program), kInOut, good.path());
+    ProcessResult done = runProgram(programPath(program), kInOut, good.path());
     ASSERT_EQ(done.exitCode, 0);
     TempDir dir;
     dir.write("IN.CFG", kSmall);

@@ -115,8 +115,7 @@ void expectRun(std::string_view program, const std::string& input,
   SCOPED_TRACE(std::string(program));
   TempDir dir;
   dir.write("IN.CFG", input);
-  ProcessResult result =
-      runProgram(programPath(program), kInOut, dir.path());
+  ProcessResult result = runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(result.exitCode, expected.exitCode);
   expectSameBytes(result.out, expected.out, "standard output");
   expectSameBytes(result.err, "", "standard error");
