@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "check/diagnostic.h"
 #include "check/file_check.h"
 #include "check/options.h"
 #include "check/output.h"
@@ -66,14 +67,31 @@ struct Target {
   std::string value;
 };
 
+// Whether nothing but an option group follows the file name `path` at
+// the start of `value`.
+bool nameIsWhole(std::string_view value, std::string_view path) {
+  const std::string_view rest = value.substr(path.size());
+  return rest.empty() || (rest.front() == '[' && rest.find(']') == rest.size() - 1);
+}
+
 // Whether `value` names a file the check can read; else the one-line
-// error, naming `where` the name came from.
+// error, naming `where` the name came from. A variable's value is read as
+// the suite's programs read it, its name ending at the first blank or
+// control character; an argument that goes on after that names a file
+// that the check cannot open by its name, and is refused rather than
+// read as its first word.
 bool readable(Platform& platform, const std::string& value,
-              std::string_view where, Target& target) {
+              std::string_view where, bool argument, Target& target) {
   FileName name = parseFileName(value, FileKind::kLineFile);
   if (!name.status.isOk() || name.path.empty()) {
-    fail(platform, std::string(where) + "\"" + value +
-                       "\" is not a file name with a valid option group");
+    fail(platform, std::string(where) + quoted(value) +
+                       " is not a file name with a valid option group");
+    return false;
+  }
+  if (argument && !nameIsWhole(value, name.path)) {
+    fail(platform, quoted(value) +
+                       " is not one file name: a blank or a control "
+                       "character ends a name of the suite");
     return false;
   }
   target.display = name.path;
@@ -107,6 +125,14 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
     return kUsage;
   }
   const Options& options = parsed.options;
+  // A closed standard output would be given to /dev/null by the run of the
+  // first file, and the findings lost with a status that says they were
+  // written.
+  FileInfo info;
+  if (platform.fstat(kStdout, &info) == -EBADF) {
+    fail(platform, "standard output: cannot be written");
+    return kUsage;
+  }
   if (options.action != Options::Action::kCheck) {
     Output output(platform, kStdout);
     output.put(options.action == Options::Action::kHelp
@@ -132,7 +158,7 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
       return kUsage;
     }
     Target target;
-    if (!readable(platform, *value, std::string(variable) + " names ",
+    if (!readable(platform, *value, std::string(variable) + " names ", false,
                   target)) {
       return kUsage;
     }
@@ -140,7 +166,7 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
   } else {
     for (const std::string& file : options.files) {
       Target target;
-      if (!readable(platform, file, "", target)) return kUsage;
+      if (!readable(platform, file, "", true, target)) return kUsage;
       targets.push_back(std::move(target));
     }
   }
@@ -163,9 +189,11 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
 
 void runZimcheck(Platform& platform,
                  const std::vector<std::string>& arguments) {
-  // A write past the file-size limit fails with EFBIG and is reported,
-  // rather than ending the check by a signal.
+  // A write past the file-size limit fails with EFBIG, and one to a pipe
+  // whose reader has gone with EPIPE, and is reported, rather than ending
+  // the check by a signal.
   platform.ignoreSignal(Signal::kFileSizeLimit, true);
+  platform.ignoreSignal(Signal::kBrokenPipe, true);
   const int code = check(platform, arguments);
   platform.exit(code);
   std::abort();  // a platform whose exit returns breaks the run's contract

@@ -16,8 +16,11 @@
 
 namespace zim::testing {
 
+// `inChild`, when given, runs in the child just before the exec, to give
+// the check standard streams of its own (it must not allocate).
 inline ProcessResult runCheck(const std::vector<std::string>& arguments,
-                              const Environment& env, const std::string& cwd) {
+                              const Environment& env, const std::string& cwd,
+                              void (*inChild)() = nullptr) {
   const std::string program = programPath("ZIMCHECK");
   std::vector<std::string> strings;
   for (const auto& [name, value] : env) strings.push_back(name + "=" + value);
@@ -35,6 +38,7 @@ inline ProcessResult runCheck(const std::vector<std::string>& arguments,
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        if (inChild) inChild();
         ::execve(program.c_str(), argv.data(), envp.data());
       },
       cwd);

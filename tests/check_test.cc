@@ -343,6 +343,10 @@ tab.cfg:2: warning: PRO "MAIN    " gets no sequence number (no initial PRO leads
   expectRun(checkIn(dir, {"tab.cfg[n]"}),
             checkIn(dir, {}, {{"DDIN", "tab.cfg[n]"}}).out, 1,
             "1 error, 1 warning in tab.cfg\n");
+  // A variable's value names the file that the programs open: the name
+  // ends at its first blank.
+  expectRun(checkIn(dir, {}, {{"DDIN", "tab.cfg other.cfg"}}), asText, 0,
+            "0 errors, 2 warnings in tab.cfg\n");
 }
 
 TEST(Check, BadCommandLinesAndMissingFilesEndWithTwo) {
@@ -378,6 +382,32 @@ TEST(Check, BadCommandLinesAndMissingFilesEndWithTwo) {
       {{},
        {{"UT-S-DDIN", "[t]"}},
        "ZIMCHECK: UT-S-DDIN names \"[t]\" is not a file name with a valid "
+       "option group\n"},
+      // A blank or a control character ends the suite's file names: an
+      // argument that goes on after it is not read as its first word.
+      {{"app.cfg extra"},
+       {},
+       "ZIMCHECK: \"app.cfg extra\" is not one file name: a blank or a "
+       "control character ends a name of the suite\n"},
+      {{"app.cfg", "app.cfg\n"},
+       {},
+       "ZIMCHECK: \"app.cfg\\x0A\" is not one file name: a blank or a "
+       "control character ends a name of the suite\n"},
+      {{"app.cfg\tb\\"},
+       {},
+       "ZIMCHECK: \"app.cfg\\x09b\\\\\" is not one file name: a blank or "
+       "a control character ends a name of the suite\n"},
+      {{"app.cfg[n] x"},
+       {},
+       "ZIMCHECK: \"app.cfg[n] x\" is not one file name: a blank or a "
+       "control character ends a name of the suite\n"},
+      {{"app.cfg[n]]"},
+       {},
+       "ZIMCHECK: \"app.cfg[n]]\" is not one file name: a blank or a "
+       "control character ends a name of the suite\n"},
+      {{"app.cfg[q\x7F]"},
+       {},
+       "ZIMCHECK: \"app.cfg[q\\x7F]\" is not a file name with a valid "
        "option group\n"},
   };
   for (const Bad& b : bad) {
@@ -492,6 +522,57 @@ TEST(Check, AnOutputThatCannotBeWrittenEndsWithTwo) {
       ASSERT_GT(plain.out.size(), 512u);
       expectSameBytes(dir.read("out.txt"), plain.out.substr(0, 512), "output");
     }
+  }
+}
+
+// Standard output closed, or a pipe whose reader has gone before the
+// first write: the findings cannot be written, which ends the check with
+// exit code 2 and the one-line error, never with a status that says they
+// were written, nor by a signal. A closed standard error loses the
+// summary alone: the exit code still tells.
+TEST(Check, AClosedOutputOrAGoneReader) {
+  TempDir dir;
+  dir.write("app.cfg", config({"INIPRO: MAIN"}));
+  dir.write("clean.cfg", config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
+                                 "ENTPRN: B", "ENTDPR: A"}));
+  static constexpr void (*kCloseOutput)() = [] { ::close(1); };
+  static constexpr void (*kCloseError)() = [] { ::close(2); };
+  static constexpr void (*kReaderGone)() = [] {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    ::close(ends[0]);
+    ::dup2(ends[1], 1);
+    ::close(ends[1]);
+  };
+  const std::string missing =
+      R"x(app.cfg:1: error: initial PRO "MAIN    " names no PRO: ZIMAREOR and ZIMPREOR end with "FATAL ERROR READ ERROR" (exit code 64) [missing-initial-pro]
+)x";
+  const std::string closed = "ZIMCHECK: standard output: cannot be written\n";
+  const std::string gone = "ZIMCHECK: standard output: the reader has gone\n";
+  struct Stream {
+    const char* name;
+    std::vector<std::string> args;
+    void (*inChild)();
+    std::string out;
+    int exitCode;
+    std::string err;
+  };
+  const Stream cases[] = {
+      {"closed", {"app.cfg"}, kCloseOutput, "", 2, closed},
+      {"closed, no finding", {"clean.cfg"}, kCloseOutput, "", 2, closed},
+      {"closed, graph", {"--graph=dot", "app.cfg"}, kCloseOutput, "", 2,
+       closed},
+      {"closed, help", {"--help"}, kCloseOutput, "", 2, closed},
+      {"gone", {"app.cfg", "clean.cfg"}, kReaderGone, "", 2,
+       "1 error, 0 warnings in app.cfg\n" + gone},
+      {"gone, help", {"--help"}, kReaderGone, "", 2, gone},
+      {"gone, version", {"--version"}, kReaderGone, "", 2, gone},
+      {"error closed", {"app.cfg"}, kCloseError, missing, 1, ""},
+  };
+  for (const Stream& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRun(runCheck(c.args, {}, dir.path(), c.inChild), c.out, c.exitCode,
+              c.err);
   }
 }
 
