@@ -285,6 +285,42 @@ TEST(Check, JsonOneObjectPerLine) {
       1, "2 errors, 1 warning in app.cfg\n");
 }
 
+// Quotation marks, backslashes, control bytes, DEL and bytes that are not
+// UTF-8, in the file's name and in the names of its records: each finding
+// stays on its line in every form, the names shown visibly; JSON and DOT
+// are ASCII, each byte from 0x80 up as its Latin-1 character.
+TEST(Check, AwkwardBytesInEveryForm) {
+  const std::string file = "q\"\xE9\\.cfg";
+  TempDir dir;
+  dir.write(file, config({"INIPRO: A\"\\\x01", "ENTPRN: A\"\\\x01",
+                          std::string("ENTDPR: \x7F\x80\xFF\0", 12),
+                          "ENTXPR: =J\xE9+1", "EN\x1BPRN: x"}));
+  std::string text =
+      R"x(@:3: error: destination "\x7F\x80\xFF\x00    " of PRO "A\"\\\x01    " names no PRO: ZIMAREOR and ZIMPREOR end with "FATAL ERROR READ ERROR" (exit code 64) [dangling-destination]
+@:4: warning: data item "J\xE9      " is used here but never defined: ZIMXREXE's report leaves its uses out [undefined-item]
+@:5: warning: the record begins with "EN\x1BPRN: ", which is not a tag (six capital letters, ":" or "?", a blank) but close to "ENTPRN: ": every program of the suite passes the record over [unknown-tag]
+)x";
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+    text.replace(at, 1, file);
+  }
+  const std::string json =
+      R"x({"file":"q\"\u00e9\\.cfg","line":3,"severity":"error","check":"dangling-destination","message":"destination \"\\x7F\\x80\\xFF\\x00    \" of PRO \"A\\\"\\\\\\x01    \" names no PRO: ZIMAREOR and ZIMPREOR end with \"FATAL ERROR READ ERROR\" (exit code 64)","names":["\u007f\u0080\u00ff\u0000    ","A\"\\\u0001    "]}
+{"file":"q\"\u00e9\\.cfg","line":4,"severity":"warning","check":"undefined-item","message":"data item \"J\\xE9      \" is used here but never defined: ZIMXREXE's report leaves its uses out","names":["J\u00e9      "]}
+{"file":"q\"\u00e9\\.cfg","line":5,"severity":"warning","check":"unknown-tag","message":"the record begins with \"EN\\x1BPRN: \", which is not a tag (six capital letters, \":\" or \"?\", a blank) but close to \"ENTPRN: \": every program of the suite passes the record over","names":[]}
+)x";
+  const std::string dot = R"x(digraph "PROs of q\"\\xE9\\.cfg" {
+  node [shape=box, fontname="Helvetica"];
+  p0 [label="A\"\\\\x01\n(initial)", peripheries=2];
+  m0 [label="\\x7F\\x80\\xFF\\x00\n(missing)", style=dashed, color=red, fontcolor=red];
+  p0 -> m0 [color=red];
+}
+)x";
+  const std::string summary = "1 error, 2 warnings in " + file + "\n";
+  expectRun(checkIn(dir, {file}), text, 1, summary);
+  expectRun(checkIn(dir, {"--format=json", file}), json, 1, summary);
+  expectRun(checkIn(dir, {"--graph=dot", file}), dot, 1, summary);
+}
+
 TEST(Check, WarningsDroppedOrMadeErrors) {
   TempDir dir;
   dir.write("app.cfg", config({"ENTPRN: A", "ENTDPR: X"}));
