@@ -71,7 +71,8 @@ struct Target {
 // the start of `value`.
 bool nameIsWhole(std::string_view value, std::string_view path) {
   const std::string_view rest = value.substr(path.size());
-  return rest.empty() || (rest.front() == '[' && rest.find(']') == rest.size() - 1);
+  return rest.empty() ||
+         (rest.front() == '[' && rest.find(']') == rest.size() - 1);
 }
 
 // Whether `value` names a file the check can read; else the one-line
