@@ -25,6 +25,16 @@ int StorePlatform::open(const std::string& path, OpenIntent intent) {
   return fd;
 }
 
+template <typename Visit>
+void StorePlatform::eachPieceRun(std::size_t begin, std::size_t end,
+                                 Visit visit) {
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t part = std::min(end - at, kPieceSize - at % kPieceSize);
+    visit(at, part);
+    at += part;
+  }
+}
+
 StorePlatform::OpenFile* StorePlatform::find(int fd) {
   auto at = open_.find(fd);
   return at == open_.end() ? nullptr : &at->second;
@@ -72,18 +82,15 @@ long StorePlatform::pread(int fd, char* buffer, std::size_t count,
   if (from >= file.size) return 0;
   const std::size_t n = std::min(count, file.size - from);
   if (offset < dropBelow_) return -EIO;  // bytes not kept
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t at = from + done;
-    const std::size_t within = at % kPieceSize;
-    const std::size_t part = std::min(n - done, kPieceSize - within);
+  eachPieceRun(from, from + n, [&](std::size_t at, std::size_t part) {
     const auto& piece = file.pieces[at / kPieceSize];
+    char* to = buffer + (at - from);
     if (piece) {
-      std::memcpy(buffer + done, piece.get() + within, part);
+      std::memcpy(to, piece.get() + at % kPieceSize, part);
     } else {
-      std::memset(buffer + done, 0, part);
+      std::memset(to, 0, part);
     }
-    done += part;
-  }
+  });
   return static_cast<long>(n);
 }
 
@@ -101,10 +108,9 @@ long StorePlatform::pwrite(int fd, const char* buffer, std::size_t count,
   const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(dropBelow_, 0));
   const std::size_t pieces = (end + kPieceSize - 1) / kPieceSize;
   if (file.pieces.size() < pieces) file.pieces.resize(pieces);
-  for (std::size_t done = std::max(from, kept) - from; done < count;) {
-    const std::size_t at = from + done;
+  const std::size_t first = std::max(from, kept);
+  eachPieceRun(first, end, [&](std::size_t at, std::size_t part) {
     const std::size_t within = at % kPieceSize;
-    const std::size_t part = std::min(count - done, kPieceSize - within);
     auto& piece = file.pieces[at / kPieceSize];
     if (!piece) {
       // A new piece reads as NULs but where it is written.
@@ -113,9 +119,8 @@ long StorePlatform::pwrite(int fd, const char* buffer, std::size_t count,
       std::memset(piece.get() + within + part, 0,
                   kPieceSize - within - part);
     }
-    std::memcpy(piece.get() + within, buffer + done, part);
-    done += part;
-  }
+    std::memcpy(piece.get() + within, buffer + (at - from), part);
+  });
   file.size = std::max(file.size, end);
   ++file.writes;
   return static_cast<long>(count);

@@ -74,6 +74,10 @@ class StorePlatform : public ForwardingPlatform {
   bool isMemory(int fd) const { return fd >= kFirstFd; }
   OpenFile* find(int fd);
   static void describe(const MemoryFile& file, FileInfo* info);
+  // Calls visit(at, part) for each run of the bytes [begin, end) of a
+  // memory file that lies within one piece, in order.
+  template <typename Visit>
+  static void eachPieceRun(std::size_t begin, std::size_t end, Visit visit);
 
   std::map<std::string, MemoryFile, std::less<>> files_;
   std::map<int, OpenFile> open_;

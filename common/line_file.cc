@@ -383,24 +383,28 @@ FileStatus LineFile::endOfData(const CallSite& site) {
   return finish(FileStatus::endOfData(), site);
 }
 
-void LineFile::flushBuffer(const CallSite& site) {
+int LineFile::writeBuffer() {
   const char* data = buffer_.get();
   std::size_t size = end_;
   end_ = 0;
   while (size > 0) {
     long n = run_.platform().write(fd_, data, size);
-    if (n <= 0) {
-      int error = n < 0 ? static_cast<int>(-n) : ENOSPC;
-      // Nothing more can reach this file: it leaves the run closed, so
-      // that the end of the run does not try to write to it again.
-      run_.platform().close(fd_);
-      fd_ = -1;
-      markClosed();
-      fail(statusForError(error, kind_), site);
-    }
+    if (n <= 0) return n < 0 ? static_cast<int>(-n) : ENOSPC;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+void LineFile::flushBuffer(const CallSite& site) {
+  int error = writeBuffer();
+  if (error == 0) return;
+  // Nothing more can reach this file: it leaves the run closed, so that
+  // the end of the run does not try to write to it again.
+  run_.platform().close(fd_);
+  fd_ = -1;
+  markClosed();
+  fail(statusForError(error, kind_), site);
 }
 
 FileStatus LineFile::writeRecord(std::string_view record, CallSite site) {
@@ -474,7 +478,23 @@ FileStatus LineFile::closeFile(CallSite site) {
 }
 
 void LineFile::closeAtStop(const CallSite& site) {
-  if (isOpen()) closeInternal(site);
+  if (!isOpen()) return;
+  if (run_.returnCode() != 99) {
+    closeInternal(site);
+    return;
+  }
+  // The run is ending with its fatal report already written: an output
+  // keeps what has room, its Ctrl-Z included, and a full disk now is not
+  // reported a second time.
+  const bool output = mode_ == OpenMode::kOutput;
+  markClosed();
+  if (output && (end_ < bufferSize_ || writeBuffer() == 0)) {
+    buffer_[end_++] = LineDecoder::kCtrlZ;
+    writeBuffer();
+  }
+  if (passes_ == Passes::kFirstOfTwo) return;
+  run_.platform().close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace zim

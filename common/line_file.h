@@ -141,6 +141,9 @@ class LineFile : public FileControl {
   // that goes on past the buffer, or that a Ctrl-Z ends).
   bool readWholeLine();
   FileStatus endOfData(const CallSite& site);
+  // Writes the buffer and empties it: 0, or the error that stopped the
+  // write, what came before it being in the file.
+  int writeBuffer();
   void flushBuffer(const CallSite& site);
   FileStatus writeLine(std::string_view text, std::size_t blanksAfter,
                        const CallSite& site);

@@ -758,6 +758,39 @@ TEST_F(LineFileDeathTest, FullDiskIsStatus34) {
   EXPECT_FATAL(out.closeFile(), kProgram, "BQ: File status 97 on OUT.CFG");
 }
 
+// Another file's fatal report ends the run while an output holds lines not
+// yet written: the output keeps what has room, and a full disk then adds
+// no second report.
+TEST_F(LineFileDeathTest, FullDiskAfterAnotherFatalReportIsNotReportedAgain) {
+  struct Case {
+    const char* what;
+    int skip;         // writes that succeed before the disk is full
+    long limit;       // the most bytes a write takes, 0 for any
+    const char* left; // OUT.CFG afterwards
+  };
+  const Case cases[] = {
+      {"room for all", 99, 0, "A LINE\r\x1A"},
+      {"room for nothing", 0, 0, ""},
+      {"room for part of the lines", 1, 3, "A L"},
+      {"room for the lines, not the Ctrl-Z", 1, 7, "A LINE\r"},
+  };
+  platform_.setEnv("DDOUT", "OUT.CFG");
+  platform_.setEnv("DDIN", "MISSING.CFG");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineFile out(run_, Binding::environment("UT-S-DDOUT"), 2048);
+    out.openFile(OpenMode::kOutput);
+    out.writeRecord("A LINE");
+    platform_.failCall(Call::kWrite, ENOSPC, c.skip);
+    platform_.limitWrites(c.limit);
+    LineFile in(run_, Binding::environment("UT-S-DDIN"), 16);
+    EXPECT_FATAL(in.openFile(OpenMode::kInput), kProgram, "BQ: File status 92 on MISSING.CFG");
+    EXPECT_EQ(readBytes("OUT.CFG"), std::string(c.left));
+    platform_.clearFaults();
+    out.closeFile();
+  }
+}
+
 TEST_F(LineFileDeathTest, OutputMustNotBeTheOpenInput) {
   writeBytes("IN.CFG", "KEEP\r");
   ASSERT_EQ(::link("IN.CFG", "LINKED.CFG"), 0);

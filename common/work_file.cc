@@ -39,7 +39,7 @@ int openPresent(Platform& platform, const std::string& path,
 
 int createWorkFile(Platform& platform, const std::string& path) {
   // The file now under the name, if there is one to lock: kept locked
-  // while it is replaced, so that a run that meets it meanwhile is
+  // until its name is removed, so that a run that meets it meanwhile is
   // refused.
   bool mayBeHeld;
   int old = openPresent(platform, path, &mayBeHeld);
@@ -72,6 +72,12 @@ int createWorkFile(Platform& platform, const std::string& path) {
     int rc = platform.unlink(path);
     if (rc < 0 && rc != -ENOENT) return fail(rc);
   }
+  // The file removed goes with its last descriptor, and gives back its
+  // inode and its blocks, which a full disk may need for the new file. A
+  // run that locks it from now on finds its name gone or leading to
+  // another file, and makes none or is refused.
+  if (old >= 0) platform.close(old);
+  old = -1;
   int fd = platform.open(path, OpenIntent::kReadWriteCreateExclusive);
   // A file that appeared under the name since the removal is another
   // run's new work file.
@@ -89,7 +95,6 @@ int createWorkFile(Platform& platform, const std::string& path) {
     platform.close(fd);
     return fail(heldElsewhere(rc) ? -EACCES : rc);
   }
-  if (old >= 0) platform.close(old);
   return fd;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -153,6 +154,43 @@ TEST_F(WorkFileTest, FileThatThisUserMayNotWrite) {
     }
     ::unlink(kName.c_str());
   }
+}
+
+// A file left behind by an earlier run is let go before the new one is
+// made: on a disk that holds no more files, its inode is the one the new
+// file takes.
+TEST_F(WorkFileTest, AFileLeftBehindIsLetGoBeforeTheNewOneIsMade) {
+  writeBytes(kName, kLeftBehind);
+  struct stat left {};
+  ASSERT_EQ(::stat(kName.c_str(), &left), 0);
+  class Watching : public PosixPlatform {
+   public:
+    explicit Watching(const struct stat& left) : left_(left) {}
+    bool heldAtTheCreate = false;
+    int open(const std::string& path, OpenIntent intent) override {
+      if (intent == OpenIntent::kReadWriteCreateExclusive) {
+        for (int fd = 0; fd < 1024; ++fd) {
+          struct stat st {};
+          if (::fstat(fd, &st) == 0 && st.st_dev == left_.st_dev &&
+              st.st_ino == left_.st_ino) {
+            heldAtTheCreate = true;
+          }
+        }
+      }
+      return PosixPlatform::open(path, intent);
+    }
+
+   private:
+    struct stat left_;
+  };
+  Watching platform(left);
+  int fd = createWorkFile(platform, kName);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(platform.heldAtTheCreate);
+  expectHeldUnderName(fd);
+  EXPECT_EQ(readBytes(kName), "");
+  ::close(fd);
+  ::unlink(kName.c_str());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "tests/check_support.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -150,9 +151,7 @@ struct Reorganized {
 Reorganized reorganize(const char* program, const std::string& input) {
   TempDir dir;
   dir.write("IN.CFG", input);
-  ProcessResult r =
-      runProgram(programPath(program),
-                 {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}}, dir.path());
+  ProcessResult r = runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(r.err, "") << program;
   return {r.exitCode, r.out, dir.exists("OUT.CFG") ? dir.read("OUT.CFG") : ""};
 }
@@ -181,7 +180,7 @@ TEST(CheckProperty, AgreesWithTheReorganizers) {
     std::sort(orphans.begin(), orphans.end());
     EXPECT_EQ(checked.exitCode, errors ? 1 : 0);
 
-    for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+    for (const char* program : kProReorganizers) {
       SCOPED_TRACE(program);
       Reorganized first = reorganize(program, input);
       ASSERT_TRUE(first.exitCode == 0 || first.exitCode == 16 ||

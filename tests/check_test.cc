@@ -22,16 +22,21 @@
 namespace zim::testing {
 namespace {
 
+// The PROs D1 to D101, each with the destination A.
+void addDestinationPros(std::vector<std::string>& lines) {
+  for (int i = 1; i <= 101; ++i) {
+    lines.push_back("ENTPRN: D" + std::to_string(i));
+    lines.push_back("ENTDPR: A");
+  }
+}
+
 // A PRO with 101 unique destinations, each a PRO of the file.
 std::string tooManyDestinations() {
   std::vector<std::string> lines{"INIPRO: A", "ENTPRN: A"};
   for (int i = 1; i <= 101; ++i)
     lines.push_back("ENTDPR: D" + std::to_string(i));
   lines.push_back("ENTDPR: D5");
-  for (int i = 1; i <= 101; ++i) {
-    lines.push_back("ENTPRN: D" + std::to_string(i));
-    lines.push_back("ENTDPR: A");
-  }
+  addDestinationPros(lines);
   return config(lines);
 }
 
@@ -51,10 +56,7 @@ std::string trailersBeyondTheLimit() {
     lines.push_back("ENTDPR: D" + std::to_string(i));
   }
   lines.push_back("ENTPRN: OLD");
-  for (int i = 1; i <= 101; ++i) {
-    lines.push_back("ENTPRN: D" + std::to_string(i));
-    lines.push_back("ENTDPR: A");
-  }
+  addDestinationPros(lines);
   return config(lines);
 }
 

@@ -24,8 +24,6 @@ std::string closingLine(std::string_view count) {
   return ".            REORGANIZED " + std::string(count) + " DATA ITEMS\r\n";
 }
 
-const Environment kEnv = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
-
 struct Reorganized {
   ProcessResult process;
   std::string output;
@@ -33,7 +31,7 @@ struct Reorganized {
 };
 
 Reorganized reorganize(const std::string& input,
-                       const Environment& env = kEnv) {
+                       const Environment& env = kInOut) {
   TempDir dir;
   dir.write("IN.CFG", input);
   Reorganized result;
@@ -61,7 +59,7 @@ void expectInMemoryAndThroughTheWorkFile(const Lines& input,
                                          std::string_view count) {
   for (const char* memory : {"", "96K"}) {
     SCOPED_TRACE(memory);
-    Environment env = kEnv;
+    Environment env = kInOut;
     if (*memory != '\0') env.emplace_back("ZIMSORT_MEMORY", memory);
     Reorganized r = reorganize(config(input), env);
     EXPECT_EQ(r.process.exitCode, 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/e2e.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -18,28 +19,23 @@ std::string expected(const std::string& name) {
   return readBytes(kExamples + "/expected/" + name);
 }
 
-struct Case {
-  const char* program;
-  bool writesConfiguration;
-};
-
-class ExampleTest : public ::testing::TestWithParam<Case> {};
+class ExampleTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExampleTest, ProducesTheCommittedOutputs) {
-  const Case& c = GetParam();
-  const std::string program = c.program;
+  const std::string program = GetParam();
+  const bool writesConfiguration = !isReport(program);
   TempDir dir;
   const std::string config = kExamples + "/app.cfg";
   const std::string before = readBytes(config);
   ASSERT_FALSE(before.empty());
 
   Environment env = {{"UT-S-DDIN", config}};
-  if (c.writesConfiguration) env.push_back({"UT-S-DDOUT", dir.file("out.cfg")});
+  if (writesConfiguration) env.push_back({"UT-S-DDOUT", dir.file("out.cfg")});
   ProcessResult result = runProgram(programPath(program), env, dir.path());
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
-  if (c.writesConfiguration) {
+  if (writesConfiguration) {
     EXPECT_EQ(result.out, expected(program + ".console"))
         << visible(result.out);
     EXPECT_EQ(dir.read("out.cfg"), expected(program + ".cfg"));
@@ -52,12 +48,9 @@ TEST_P(ExampleTest, ProducesTheCommittedOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllPrograms, ExampleTest,
-    ::testing::Values(Case{"ZIMAREOR", true}, Case{"ZIMPREOR", true},
-                      Case{"ZIMREEXE", true}, Case{"ZIMXREXE", false},
-                      Case{"ZIMPPATH", false}),
-    [](const ::testing::TestParamInfo<Case>& param) {
-      return std::string(param.param.program);
+    AllPrograms, ExampleTest, ::testing::ValuesIn(kAllPrograms),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+      return std::string(param.param);
     });
 
 }  // namespace

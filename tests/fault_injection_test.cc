@@ -29,6 +29,15 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// Runs `run` in a forked child in `dir` on `platform`, with IN.CFG bound
+// as its input and OUT.CFG as its output.
+ProcessResult runBound(void (*run)(Platform&), FaultPlatform& platform,
+                       const TempDir& dir) {
+  platform.setEnv("DDIN", "IN.CFG");
+  platform.setEnv("DDOUT", "OUT.CFG");
+  return runForked([&] { run(platform); }, dir.path());
+}
+
 // The PRO store's first write finds the disk full (status 24) or fails
 // otherwise (97), always at the same call: the entry of A, written when
 // the header of B ends A's group. The store stays behind and no output
@@ -48,11 +57,8 @@ TEST(FaultInjection, StoreOnAFullDisk) {
     TempDir dir;
     dir.write("IN.CFG", input);
     FaultPlatform platform;
-    platform.setEnv("DDIN", "IN.CFG");
-    platform.setEnv("DDOUT", "OUT.CFG");
     platform.failCall(Call::kPwrite, c.error);
-    ProcessResult r =
-        runForked([&] { reorg::runReorganizer(platform); }, dir.path());
+    ProcessResult r = runBound(reorg::runReorganizer, platform, dir);
     std::string offset = expectFatal(
         r, "ZIMAREOR",
         std::string("BQ: File status ") + c.status + " on ZIMPREOR.$T1");
@@ -73,11 +79,8 @@ TEST(FaultInjection, NoDescriptorForTheStore) {
   TempDir dir;
   dir.write("IN.CFG", input);
   FaultPlatform platform;
-  platform.setEnv("DDIN", "IN.CFG");
-  platform.setEnv("DDOUT", "OUT.CFG");
   platform.failCall(Call::kOpen, EMFILE, 1);
-  ProcessResult r =
-      runForked([&] { reorg::runReorganizer(platform); }, dir.path());
+  ProcessResult r = runBound(reorg::runReorganizer, platform, dir);
   expectFatal(r, "ZIMAREOR", "BQ: File status 91 on ZIMPREOR.$T1");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.list(), (Names{"IN.CFG"}));
@@ -94,11 +97,8 @@ TEST(FaultInjection, StoreThatCannotBeDeleted) {
   TempDir dir;
   dir.write("IN.CFG", input);
   FaultPlatform platform;
-  platform.setEnv("DDIN", "IN.CFG");
-  platform.setEnv("DDOUT", "OUT.CFG");
   platform.failCall(Call::kUnlink, EACCES, 0, false);
-  ProcessResult r =
-      runForked([&] { reorg::runReorganizer(platform); }, dir.path());
+  ProcessResult r = runBound(reorg::runReorganizer, platform, dir);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("OUT.CFG"),
@@ -140,12 +140,10 @@ TEST(FaultInjection, SortWorkFileFailures) {
       TempDir dir;
       dir.write("IN.CFG", input);
       FaultPlatform platform;
-      platform.setEnv("DDIN", "IN.CFG");
-      platform.setEnv("DDOUT", "OUT.CFG");
       platform.setEnv("ZIMSORT_MEMORY", kSpillingMemory);
       platform.failCall(fault.call, fault.error,
                         fault.call == Call::kOpen ? program.opens : 0);
-      ProcessResult r = runForked([&] { program.run(platform); }, dir.path());
+      ProcessResult r = runBound(program.run, platform, dir);
       expectFatal(r, program.name, fault.message);
       EXPECT_EQ(r.out, "");
       bool hasOutput = std::string_view(program.name) == "ZIMREEXE";

@@ -21,6 +21,7 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -68,8 +69,7 @@ TEST(MemoryLimit, RunsThreeTimesLargerThanTheLimitSpillAndAgree) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space";
   const std::string input = configOf(3 * kLimitKb * 1024);
   ASSERT_GE(input.size(), 3u * kLimitKb * 1024);
-  for (const char* program :
-       {"ZIMAREOR", "ZIMPREOR", "ZIMREEXE", "ZIMXREXE", "ZIMPPATH"}) {
+  for (const char* program : kAllPrograms) {
     SCOPED_TRACE(program);
     TempDir free;
     free.write("IN.CFG", input);
@@ -140,18 +140,8 @@ TEST(MemoryLimit, ThreadsChangeNothingUnderACap) {
 TEST(OwnFiles, ManyProsUnderAMemoryCap) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space";
   std::vector<std::string> lines = {"INIPRO: P000000"};
-  constexpr int kPros = 100000;
-  char line[32];
-  for (int i = 0; i < kPros; ++i) {
-    std::snprintf(line, sizeof line, "ENTPRN: P%06d", i);
-    lines.emplace_back(line);
-    // A binary tree: half of the PROs are numbered, the leaves orphans.
-    for (int child : {2 * i + 1, 2 * i + 2}) {
-      if (child >= kPros) break;
-      std::snprintf(line, sizeof line, "ENTDPR: P%06d", child);
-      lines.emplace_back(line);
-    }
-  }
+  // A binary tree: half of the PROs are numbered, the leaves orphans.
+  addBinaryTree(lines, 100000, 6);
   const std::string input = config(lines);
   const Environment env = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"},
                            {"ZIMSORT_MEMORY", "2M"}};

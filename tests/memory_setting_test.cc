@@ -12,20 +12,16 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Every program reads the setting at its start, the PRO reorganizers too,
-// although their sort begins only after the load pass.
-const char* const kPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                 "ZIMREEXE", "ZIMPPATH"};
-
 ProcessResult runWith(const char* program, const TempDir& dir,
                       const char* memory) {
-  Environment env{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+  Environment env = kInOut;
   if (memory != nullptr) env.emplace_back("ZIMSORT_MEMORY", memory);
   return runProgram(programPath(program), env, dir.path());
 }
@@ -35,7 +31,9 @@ TEST(MemorySetting, SizesPeopleWriteChangeNoByte) {
                                 "2g",    "512K", "512k",  "512KB", "8000000",
                                 "8000000B", ""};
   const std::string input = spillingConfig();
-  for (const char* program : kPrograms) {
+  // Every program reads the setting at its start, the PRO reorganizers too,
+  // although their sort begins only after the load pass.
+  for (const char* program : kAllPrograms) {
     TempDir plain;
     plain.write("IN.CFG", input);
     ProcessResult expected = runWith(program, plain, nullptr);
@@ -75,7 +73,7 @@ TEST(MemorySetting, AnythingElseEndsTheRunBeforeItStarts) {
       {"17179869184G", "17179869184G"},
       {"64M\nx", "64M?x"},
   };
-  for (const char* program : kPrograms) {
+  for (const char* program : kAllPrograms) {
     std::string site;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(program) + " ZIMSORT_MEMORY=" + c.value);

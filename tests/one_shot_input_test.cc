@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -30,27 +29,16 @@
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 #include "tests/support/processes.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
-
-const char* const kReorganizers[] = {"ZIMAREOR", "ZIMPREOR"};
 
 // A tree of 5000 PROs under P0000, each with two children, after a first
 // line of text: the load pass shows far more progress than a pipe holds.
 std::string treeConfig() {
   std::vector<std::string> lines{"DSPOUT: FIRST LINE", "INIPRO: P0000"};
-  constexpr int kPros = 5000;
-  char line[32];
-  for (int i = 0; i < kPros; ++i) {
-    std::snprintf(line, sizeof line, "ENTPRN: P%04d", i);
-    lines.emplace_back(line);
-    for (int child : {2 * i + 1, 2 * i + 2}) {
-      if (child >= kPros) continue;
-      std::snprintf(line, sizeof line, "ENTDPR: P%04d", child);
-      lines.emplace_back(line);
-    }
-  }
+  addBinaryTree(lines, 5000, 4);
   return config(lines);
 }
 
@@ -108,7 +96,7 @@ ProcessResult runHeldAt(const std::string& program, const Environment& env,
 TEST(OneShotInput, ReorganizersRefuseAPipeAFifoATerminalAndAProcessSubstitution) {
   const std::string input = treeConfig();
   ::signal(SIGPIPE, SIG_IGN);  // writers that the run leaves behind
-  for (const char* program : kReorganizers) {
+  for (const char* program : kProReorganizers) {
     SCOPED_TRACE(program);
     {
       TempDir dir;
@@ -212,7 +200,7 @@ TEST(OneShotInput, OnePassProgramsReadAPipe) {
 TEST(OneShotInput, InputRenamedOverDuringTheRunIsReadFromItsOwnFile) {
   const std::string input = treeConfig();
   const std::string other = config({"INIPRO: Q0000", "ENTPRN: Q0000"});
-  for (const char* program : kReorganizers) {
+  for (const char* program : kProReorganizers) {
     SCOPED_TRACE(program);
     TempDir plain;
     const ProcessResult expected = plainRun(program, input, plain);
@@ -239,7 +227,7 @@ TEST(OneShotInput, InputRenamedOverDuringTheRunIsReadFromItsOwnFile) {
 // the end of the data, before DDOUT is created.
 TEST(OneShotInput, InputChangedInPlaceDuringTheRunEndsIt) {
   const std::string input = treeConfig();
-  for (const char* program : kReorganizers) {
+  for (const char* program : kProReorganizers) {
     SCOPED_TRACE(program);
     TempDir plain;
     const ProcessResult unchanged = plainRun(program, input, plain);

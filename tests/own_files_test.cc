@@ -23,19 +23,12 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
-
-const std::vector<std::string> kPrograms = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                            "ZIMREEXE", "ZIMPPATH"};
-
-bool writesOutput(const std::string& program) {
-  return program == "ZIMAREOR" || program == "ZIMPREOR" ||
-         program == "ZIMREEXE";
-}
 
 std::string lastComponent(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
@@ -47,7 +40,7 @@ std::string lastComponent(const std::string& path) {
 TEST(OwnFiles, OutputNamingTheInputIsRefusedAtOnce) {
   const std::string input = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
                                     "ENTPRN: B", "ENTDIN: X"});
-  for (const char* program : {"ZIMAREOR", "ZIMPREOR", "ZIMREEXE"}) {
+  for (const char* program : kReorganizers) {
     SCOPED_TRACE(program);
     std::string site;
     TempDir dir;
@@ -197,7 +190,7 @@ TEST(OwnFiles, WorkFileThatAnotherRunHolds) {
 TEST(OwnFiles, TwoRunsInOneDirectory) {
   const std::string input = spillingConfig();
   std::mt19937 random(5);
-  for (const std::string& program : kPrograms) {
+  for (const std::string program : kAllPrograms) {
     SCOPED_TRACE(program);
     auto env = [](const char* output) {
       return Environment{{"DDIN", "IN.CFG"}, {"DDOUT", output},
@@ -216,7 +209,7 @@ TEST(OwnFiles, TwoRunsInOneDirectory) {
       if (r.exitCode == 0) {
         expectSameBytes(r.out, alone.out, "console or report");
         EXPECT_EQ(r.err, "");
-        if (writesOutput(program)) expectSameBytes(output, aloneOutput);
+        if (!isReport(program)) expectSameBytes(output, aloneOutput);
         return;
       }
       const std::string message = r.err.find("SORT/MERGE") != std::string::npos

@@ -23,38 +23,22 @@
 #include <string_view>
 #include <vector>
 
+#include "common/testing/line_model.h"
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                    "ZIMREEXE", "ZIMPPATH"};
-
 // The records of a configuration file as a format "t" reader gives them,
 // less trailing blanks.
 Lines readRecords(std::string_view bytes) {
-  Lines records;
-  std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] != '\x1A') {
-    std::string record;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') {
-      if (bytes[i] == '\t') {
-        record.append(8 - record.size() % 8, ' ');
-      } else {
-        record += bytes[i];
-      }
-      ++i;
-    }
-    if (i < bytes.size() && bytes[i] == '\r') {
-      ++i;
-      if (i < bytes.size() && (bytes[i] == '\n' || bytes[i] == '\f')) ++i;
-    }
+  Lines records = test::modelRead(bytes, std::string::npos, true);
+  for (std::string& record : records) {
     while (!record.empty() && record.back() == ' ') record.pop_back();
-    records.push_back(record);
   }
   return records;
 }
@@ -150,7 +134,7 @@ ProcessResult runChecked(const std::string& program, const std::string& input,
                          bool smallMemory, std::string* output = nullptr) {
   TempDir dir;
   dir.write("IN.CFG", input);
-  Environment env{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+  Environment env = kInOut;
   if (smallMemory) env.emplace_back("ZIMSORT_MEMORY", kSpillingMemory);
   ProcessResult r = runProgram(programPath(program), env, dir.path());
   const int code = r.exitCode;
@@ -184,7 +168,7 @@ TEST(Property, ProReorganizersAccountForEveryRecord) {
     std::mt19937 random(seed);
     const Lines lines = randomConfig(random);
     const std::string input = config(lines);
-    for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+    for (const char* program : kProReorganizers) {
       SCOPED_TRACE(program);
       std::string output;
       ProcessResult r = runChecked(program, input, seed % 4 == 0, &output);

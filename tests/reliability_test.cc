@@ -23,19 +23,12 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
-
-const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                    "ZIMREEXE", "ZIMPPATH"};
-const char* const kReorganizers[] = {"ZIMAREOR", "ZIMPREOR", "ZIMREEXE"};
-
-bool isProReorganizer(std::string_view program) {
-  return program == "ZIMAREOR" || program == "ZIMPREOR";
-}
 
 // One initial PRO A with the destination B; B and C are orphans.
 const std::string kSmall = config({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
@@ -99,9 +92,7 @@ TEST(Reliability, OutputThatCannotBeCreatedOrFilled) {
   for (const char* program : kReorganizers) {
     TempDir good;
     good.write("IN.CFG", kSmall);
-    ProcessResult done =
-        runProgram(programPath(program),
-                   {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}}, good.path());
+    ProcessResult done = runProgram(programPath(program), kInOut, good.path());
     ASSERT_EQ(done.exitCode, 0) << program << visible(done.err);
 
     std::string creationSite;
@@ -250,7 +241,7 @@ TEST(Reliability, ConsoleUpToAFailedSort) {
   const Environment env{{"DDIN", "IN.CFG"},
                         {"DDOUT", "OUT.CFG"},
                         {"ZIMSORT_MEMORY", kSpillingMemory}};
-  for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+  for (const char* program : kProReorganizers) {
     SCOPED_TRACE(program);
     TempDir good, directory, limited;
     for (const TempDir* dir : {&good, &directory, &limited}) {
@@ -279,9 +270,7 @@ TEST(Reliability, SortMemoryTooSmallToStart) {
     SCOPED_TRACE(program);
     TempDir good;
     good.write("IN.CFG", kSmall);
-    ProcessResult done =
-        runProgram(programPath(program),
-                   {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}}, good.path());
+    ProcessResult done = runProgram(programPath(program), kInOut, good.path());
     ASSERT_EQ(done.exitCode, 0);
     TempDir dir;
     dir.write("IN.CFG", kSmall);

@@ -54,12 +54,6 @@ std::string deleted(std::string_view name) {
   return blanks(26) + "DELETED ORPHAN PRO " + pad(name) + blanks(4) + kCrLf +
          "  " + kCrLf;
 }
-const std::string kStartingSort =
-    kEsc + "[1A  STARTING SORT PHASE" + blanks(20) + kCrLf;
-const std::string kFinishingSort =
-    kEsc + "[1A  FINISHING SORT PHASE" + blanks(19) + kCrLf;
-const std::string kReorganized =
-    kEsc + "[1A  CONFIGURATION REORGANIZED" + blanks(15) + kCrLf;
 const std::string kReadError =
     "FATAL ERROR READ ERROR" + blanks(10) + kCrLf;
 
@@ -82,6 +76,16 @@ std::string totals(unsigned recordsIn, unsigned recordsDeleted,
          "PROS IN:         " + count(prosIn) + kCrLf +
          "PROS DELETED:    " + count(prosDeleted) + kCrLf +
          "PROS OUT:        " + count(prosOut) + kCrLf;
+}
+
+// The console of a complete run from its sort phase on: the sort's two
+// lines, the lines of the orphan PROs it deleted, the closing line and the
+// totals.
+std::string sortToEnd(const std::string& deletions,
+                      const std::string& totalsLines) {
+  return kEsc + "[1A  STARTING SORT PHASE" + blanks(20) + kCrLf + kEsc +
+         "[1A  FINISHING SORT PHASE" + blanks(19) + kCrLf + deletions + kEsc +
+         "[1A  CONFIGURATION REORGANIZED" + blanks(15) + kCrLf + totalsLines;
 }
 
 // One line per name, of the kind `line` makes.
@@ -111,9 +115,7 @@ void expectRun(std::string_view program, const std::string& input,
   SCOPED_TRACE(std::string(program));
   TempDir dir;
   dir.write("IN.CFG", input);
-  ProcessResult result =
-      runProgram(programPath(program), {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}},
-                 dir.path());
+  ProcessResult result = runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(result.exitCode, expected.exitCode);
   expectSameBytes(result.out, expected.out, "standard output");
   expectSameBytes(result.err, "", "standard error");
@@ -148,8 +150,8 @@ TEST(ReorgTest, NumberingExampleInBothOrders) {
   const std::string out =
       kFirstLine + each(reading, {"D", "ERRORC", "B", "A"}) +
       each(children, {"B", "D", "ERRORC"}) + each(chain, {"A", "B", "ERRORC"}) +
-      each(resequencing, {"D", "ERRORC", "B", "A"}) + kStartingSort +
-      kFinishingSort + deleted("D") + kReorganized + totals(13, 2, 11, 4, 1, 3);
+      each(resequencing, {"D", "ERRORC", "B", "A"}) +
+      sortToEnd(deleted("D"), totals(13, 2, 11, 4, 1, 3));
   // By name and by number (A 00001 with the records before it, B 00002,
   // ERRORC 90003) the order is the same here; "MORPRO? N" in A's group
   // starts the trailer, so B and ERRORC come before it.
@@ -172,7 +174,7 @@ TEST(ReorgTest, CycleAndTheTwoOrders) {
   const std::string out =
       kFirstLine + each(reading, {"M", "B"}) + children("B") +
       each(chain, {"M", "B"}) + each(resequencing, {"M", "B"}) +
-      kStartingSort + kFinishingSort + kReorganized + totals(6, 0, 6, 2, 0, 2);
+      sortToEnd("", totals(6, 0, 6, 2, 0, 2));
   expectRun(kAreor, input,
             {0, out,
              written({"ENTPRN: B", "ENTDPR: M", "ENTDPR: B", "ENTPRN: M",
@@ -193,9 +195,9 @@ TEST(ReorgTest, NoInitialProDeletesEveryPro) {
   expectBoth(input,
              {0,
               kFirstLine + each(reading, {"A", "B"}) +
-                  each(resequencing, {"A", "B"}) + kStartingSort +
-                  kFinishingSort + deleted("A") + deleted("B") + kReorganized +
-                  totals(7, 4, 3, 2, 2, 0),
+                  each(resequencing, {"A", "B"}) +
+                  sortToEnd(deleted("A") + deleted("B"),
+                            totals(7, 4, 3, 2, 2, 0)),
               written({"FIRST", "MORPRO? n", "LAST"})});
 }
 
@@ -204,8 +206,7 @@ TEST(ReorgTest, NoProHeader) {
   // ignored.
   expectBoth(config({"A", "ENTDPR: X", "MORPRO? N", "B", "C"}),
              {0,
-              kFirstLine + kStartingSort + kFinishingSort + kReorganized +
-                  totals(5, 0, 5, 0, 0, 0),
+              kFirstLine + sortToEnd("", totals(5, 0, 5, 0, 0, 0)),
               written({"A", "ENTDPR: X", "MORPRO? N", "B", "C"})});
   // An initial PRO that is no PRO of the store.
   expectBoth(config({"A", "INIPRO: X"}), {64, kFirstLine + kReadError, ""});
@@ -223,8 +224,8 @@ TEST(ReorgTest, TwoInitialProsApart) {
       kFirstLine + each(reading, {"P1", "Q1", "P2", "Q2"}) +
       each(children, {"Q1", "Q2", "P1"}) +
       each(chain, {"P2", "Q2", "P1", "Q1"}) +
-      each(resequencing, {"P1", "Q1", "P2", "Q2"}) + kStartingSort +
-      kFinishingSort + kReorganized + totals(10, 0, 10, 4, 0, 4);
+      each(resequencing, {"P1", "Q1", "P2", "Q2"}) +
+      sortToEnd("", totals(10, 0, 10, 4, 0, 4));
   expectRun(kAreor, input,
             {0, out,
              written({"INIPRO: P2", "INIPRO: P1", "ENTPRN: P1", "ENTDPR: Q1",
@@ -287,8 +288,8 @@ TEST(ReorgTest, SharedChildAndRepeatedInitialPro) {
   const std::string out =
       kFirstLine + each(reading, {"A", "B", "C", "S"}) +
       each(children, {"B", "C", "S"}) + each(chain, {"A", "B", "S", "C"}) +
-      each(resequencing, {"A", "B", "C", "S"}) + kStartingSort +
-      kFinishingSort + kReorganized + totals(11, 0, 11, 4, 0, 4);
+      each(resequencing, {"A", "B", "C", "S"}) +
+      sortToEnd("", totals(11, 0, 11, 4, 0, 4));
   expectRun(kPreor, input,
             {0, out,
              written({"INIPRO: A", "INIPRO: A", "ENTPRN: A", "ENTDPR: B",
@@ -323,8 +324,7 @@ TEST(ReorgTest, HundredUniqueDestinationsLoadAndTheNextFails) {
   expectBoth(config(lines),
              {0,
               kFirstLine + each(reading, all) + each(resequencing, all) +
-                  kStartingSort + kFinishingSort + deletions + kReorganized +
-                  totals(252, 252, 0, 101, 101, 0),
+                  sortToEnd(deletions, totals(252, 252, 0, 101, 101, 0)),
               written({})});
 
   // A 101st name: the limit failure names the PRO, return code 16.
@@ -346,7 +346,7 @@ TEST(ReorgTest, DuplicateProHeaders) {
   const std::string out =
       kFirstLine + each(reading, {"A", "B", "A"}) + children("B") +
       each(chain, {"A", "B"}) + each(resequencing, {"A", "B", "A"}) +
-      kStartingSort + kFinishingSort + kReorganized + totals(9, 0, 9, 3, 0, 3);
+      sortToEnd("", totals(9, 0, 9, 3, 0, 3));
   expectBoth(input, {0, out,
                      written({"INIPRO: A", "ENTPRN: A", "ENTDPR: B", "FIRST A",
                               "ENTPRN: A", "ENTDPR: C", "SECOND A", "ENTPRN: B",
@@ -367,8 +367,7 @@ TEST(ReorgTest, TrailerInsideAnOrphanAndAnswerYes) {
   const std::string out =
       kFirstLine + each(reading, {"A", "X", "B"}) + each(children, {"B", "X"}) +
       each(chain, {"A", "B"}) + each(resequencing, {"A", "X", "B"}) +
-      kStartingSort + kFinishingSort + deleted("X") + kReorganized +
-      totals(11, 3, 8, 3, 1, 2);
+      sortToEnd(deleted("X"), totals(11, 3, 8, 3, 1, 2));
   expectBoth(input, {0, out,
                      written({"INIPRO: A", "ENTPRN: A", "ENTDPR: B",
                               "MORPRO? Y", "ENTPRN: B", "ENTDPR: A",
@@ -383,13 +382,12 @@ TEST(ReorgTest, ProNamedZero) {
   });
   const std::string load = kFirstLine + each(reading, {"0", "B"}) +
                            children("B") + each(chain, {"0", "B"}) +
-                           each(resequencing, {"0", "B"}) + kStartingSort +
-                           kFinishingSort;
+                           each(resequencing, {"0", "B"});
   expectRun(kAreor, input,
-            {0, load + deleted("0") + kReorganized + totals(5, 2, 3, 2, 1, 1),
+            {0, load + sortToEnd(deleted("0"), totals(5, 2, 3, 2, 1, 1)),
              written({"INIPRO: 0", "ENTPRN: B", "ENTDPR: 0"})});
   expectRun(kPreor, input,
-            {0, load + kReorganized + totals(5, 0, 5, 2, 0, 2),
+            {0, load + sortToEnd("", totals(5, 0, 5, 2, 0, 2)),
              written({"INIPRO: 0", "ENTPRN: 0", "ENTDPR: B", "ENTPRN: B",
                       "ENTDPR: 0"})});
 }
@@ -405,13 +403,11 @@ TEST(ReorgTest, ShortAndLongLines) {
   // "ENTPRN:" is the PRO of 8 blanks, its own destination and an initial
   // PRO: without destinations it stays unnumbered and goes with its records.
   const std::string out = kFirstLine + reading("") + resequencing("") +
-                          kStartingSort + kFinishingSort + deleted("") +
-                          kReorganized + totals(7, 5, 2, 1, 1, 0);
+                          sortToEnd(deleted(""), totals(7, 5, 2, 1, 1, 0));
   expectBoth(input, {0, out, written({"", "X"})});
   expectBoth(config({"", "X", longLine, "TAG: A"}),
              {0,
-              kFirstLine + kStartingSort + kFinishingSort + kReorganized +
-                  totals(4, 0, 4, 0, 0, 0),
+              kFirstLine + sortToEnd("", totals(4, 0, 4, 0, 0, 0)),
               written({"", "X", longLine.substr(0, 2048), "TAG: A"})});
 }
 
@@ -446,8 +442,8 @@ TEST(ReorgTest, GroupsKeepTheirOrderBeyond100000Records) {
   const unsigned records = static_cast<unsigned>(lines.size());
   const std::string out =
       kFirstLine + each(reading, {"B", "A"}) + children("B") +
-      each(chain, {"A", "B"}) + each(resequencing, {"B", "A"}) + kStartingSort +
-      kFinishingSort + kReorganized + totals(records, 0, records, 2, 0, 2);
+      each(chain, {"A", "B"}) + each(resequencing, {"B", "A"}) +
+      sortToEnd("", totals(records, 0, records, 2, 0, 2));
   expectBoth(config(lines), {0, out, written(expected)});
 }
 
@@ -485,9 +481,8 @@ TEST(ReorgTest, SequenceNumbersThatOverflowEndTheRun) {
     const unsigned records = static_cast<unsigned>(lines.size());
     expectRun(kPreor, config(lines),
               {0,
-               load + each(resequencing, chained) + kStartingSort +
-                   kFinishingSort + kReorganized +
-                   totals(records, 0, records, n + 1, 0, n + 1),
+               load + each(resequencing, chained) +
+                   sortToEnd("", totals(records, 0, records, n + 1, 0, n + 1)),
                written(expected)});
   }
 }
@@ -521,8 +516,8 @@ TEST(ReorgTest, MoreThan128InitialPros) {
   expectRun(kPreor, config(lines),
             {0,
              kFirstLine + each(reading, names) + found + walk +
-                 each(resequencing, names) + kStartingSort + kFinishingSort +
-                 kReorganized + totals(records, 0, records, 260, 0, 260),
+                 each(resequencing, names) +
+                 sortToEnd("", totals(records, 0, records, 260, 0, 260)),
              written(lines)});
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/configs.h"
 #include "tests/support/e2e.h"
 #include "tests/support/processes.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -62,38 +63,57 @@ void smallPipe(int ends[2]) {
   ::fcntl(ends[0], F_SETPIPE_SZ, 65536);
 }
 
+// A run whose sort spills, its configuration in IN.CFG.
+const Environment kSpillingRun{{"DDIN", "IN.CFG"},
+                               {"DDOUT", "OUT.CFG"},
+                               {"ZIMSORT_MEMORY", kSpillingMemory}};
+
+std::string runOf(const char* program, int signal) {
+  return std::string(program) + " signal " + std::to_string(signal);
+}
+
+// Starts `program` in `dir` with its standard output into a small pipe,
+// whose read end goes to `held`, and /dev/null for its other streams.
+pid_t startHeldByPipe(const char* program, const Environment& env,
+                      const TempDir& dir, int* held,
+                      const std::vector<int>& ignored = {}) {
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  int ends[2];
+  smallPipe(ends);
+  pid_t pid = startProcess({programPath(program)}, env, dir.path(),
+                           {null, ends[1], null}, ignored);
+  closeFd(ends[1]);
+  closeFd(null);
+  *held = ends[0];
+  return pid;
+}
+
 // A sort that spills, interrupted while it returns its records: the cross
 // references are held by their report, the reorganizers by DDOUT, a FIFO.
 TEST(Signals, InterruptedSortRemovesItsWorkFile) {
   struct Case {
     const char* program;
     const char* workFile;
-    bool report;
   };
   const Case cases[] = {
-      {"ZIMAREOR", "ZIMPREOR.$S1", false},
-      {"ZIMPREOR", "ZIMPREOR.$S1", false},
-      {"ZIMREEXE", "ZIMREORG.TMP", false},
-      {"ZIMXREXE", "ZIMREORG.TMP", true},
-      {"ZIMPPATH", "ZIMREORG.TMP", true},
+      {"ZIMAREOR", "ZIMPREOR.$S1"}, {"ZIMPREOR", "ZIMPREOR.$S1"},
+      {"ZIMREEXE", "ZIMREORG.TMP"}, {"ZIMXREXE", "ZIMREORG.TMP"},
+      {"ZIMPPATH", "ZIMREORG.TMP"},
   };
   const std::string many = spillingConfig();
   const std::string few = fewProsManyRecords(3000);
   for (const Case& c : cases) {
+    const bool report = isReport(c.program);
     for (int signal : kSignals) {
-      SCOPED_TRACE(std::string(c.program) + " signal " +
-                   std::to_string(signal));
+      SCOPED_TRACE(runOf(c.program, signal));
       TempDir dir;
-      dir.write("IN.CFG", c.report ? many : few);
-      Environment env{{"DDIN", "IN.CFG"},
-                      {"DDOUT", "OUT.CFG"},
-                      {"ZIMSORT_MEMORY", kSpillingMemory}};
+      dir.write("IN.CFG", report ? many : few);
       int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
       int ends[2];
       smallPipe(ends);
       int held = ends[0];
       int out = ends[1];
-      if (!c.report) {
+      if (!report) {
         closeFd(ends[0]);
         closeFd(ends[1]);
         out = null;
@@ -102,8 +122,8 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
                       O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ::fcntl(held, F_SETPIPE_SZ, 65536);
       }
-      pid_t pid = startProcess({programPath(c.program)}, env, dir.path(),
-                               {null, out, null});
+      pid_t pid = startProcess({programPath(c.program)}, kSpillingRun,
+                               dir.path(), {null, out, null});
       if (out != null) closeFd(out);
       closeFd(null);
       const bool waiting = firstBytes(held);
@@ -113,7 +133,7 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
       EXPECT_EQ(waitFor(pid), killedBy(signal));
       closeFd(held);
       Names left{"IN.CFG"};
-      if (!c.report) left.push_back("OUT.CFG");
+      if (!report) left.push_back("OUT.CFG");
       EXPECT_EQ(dir.list(), left);
     }
   }
@@ -123,26 +143,18 @@ TEST(Signals, InterruptedSortRemovesItsWorkFile) {
 // console that nobody reads: the store stays; no sort work file is left.
 TEST(Signals, InterruptedReorganizerKeepsItsStore) {
   const std::string many = spillingConfig();
-  for (const char* program : {"ZIMAREOR", "ZIMPREOR"}) {
+  for (const char* program : kProReorganizers) {
     for (int signal : kSignals) {
-      SCOPED_TRACE(std::string(program) + " signal " + std::to_string(signal));
+      SCOPED_TRACE(runOf(program, signal));
       TempDir dir;
       dir.write("IN.CFG", many);
-      Environment env{{"DDIN", "IN.CFG"},
-                      {"DDOUT", "OUT.CFG"},
-                      {"ZIMSORT_MEMORY", kSpillingMemory}};
-      int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-      int ends[2];
-      smallPipe(ends);
-      pid_t pid = startProcess({programPath(program)}, env, dir.path(),
-                               {null, ends[1], null});
-      closeFd(ends[1]);
-      closeFd(null);
-      EXPECT_TRUE(pipeHolds(ends[0], 60000));
+      int held;
+      pid_t pid = startHeldByPipe(program, kSpillingRun, dir, &held);
+      EXPECT_TRUE(pipeHolds(held, 60000));
       EXPECT_TRUE(dir.exists("ZIMPREOR.$T1"));
       ::kill(pid, signal);
       EXPECT_EQ(waitFor(pid), killedBy(signal));
-      closeFd(ends[0]);
+      closeFd(held);
       EXPECT_EQ(dir.list(), (Names{"IN.CFG", "ZIMPREOR.$T1"}));
     }
   }
@@ -163,18 +175,13 @@ TEST(Signals, SignalIgnoredAtTheStartStaysIgnored) {
     SCOPED_TRACE(signal);
     TempDir dir;
     dir.write("IN.CFG", many);
-    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    int ends[2];
-    smallPipe(ends);
-    pid_t pid = startProcess({programPath("ZIMXREXE")}, env, dir.path(),
-                             {null, ends[1], null}, {signal});
-    closeFd(ends[1]);
-    closeFd(null);
-    EXPECT_TRUE(pipeHolds(ends[0], 60000));
+    int held;
+    pid_t pid = startHeldByPipe("ZIMXREXE", env, dir, &held, {signal});
+    EXPECT_TRUE(pipeHolds(held, 60000));
     EXPECT_TRUE(dir.exists("ZIMREORG.TMP"));
     ::kill(pid, signal);
-    const std::string shown = readToEnd(ends[0]);
-    closeFd(ends[0]);
+    const std::string shown = readToEnd(held);
+    closeFd(held);
     EXPECT_EQ(waitFor(pid), exited(0));
     EXPECT_TRUE(shown == done.out) << "the whole report";
     EXPECT_EQ(dir.list(), Names{"IN.CFG"});

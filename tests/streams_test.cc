@@ -27,29 +27,12 @@
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
 #include "tests/support/processes.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
 
 using Names = std::vector<std::string>;
-
-const char* const kAllPrograms[] = {"ZIMAREOR", "ZIMPREOR", "ZIMXREXE",
-                                    "ZIMREEXE", "ZIMPPATH"};
-
-bool isReport(std::string_view program) {
-  return program == "ZIMXREXE" || program == "ZIMPPATH";
-}
-bool isProReorganizer(std::string_view program) {
-  return program == "ZIMAREOR" || program == "ZIMPREOR";
-}
-
-const Environment kBinding{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
-
-// The files a complete run leaves beside its input.
-Names leftByACompleteRun(std::string_view program) {
-  if (isReport(program)) return {"IN.CFG"};
-  return {"IN.CFG", "OUT.CFG"};
-}
 
 // What a run with nothing in its way writes: its standard output and its
 // output file. Standard output is larger than a pipe holds for every
@@ -67,11 +50,23 @@ const Reference& reference(const std::string& program,
   if (it != known.end()) return it->second;
   TempDir dir;
   dir.write("IN.CFG", input);
-  ProcessResult r = runProgram(programPath(program), kBinding, dir.path());
+  ProcessResult r = runProgram(programPath(program), kInOut, dir.path());
   EXPECT_EQ(r.exitCode, 0) << program << visible(r.err);
   EXPECT_EQ(r.err, "");
   Reference made{r.out, isReport(program) ? "" : dir.read("OUT.CFG")};
   return known.emplace(key, made).first->second;
+}
+
+// The files a complete run leaves beside its input: for a program that
+// writes a configuration, its output, the same bytes as `done`'s.
+void expectFilesOfACompleteRun(std::string_view program, const TempDir& dir,
+                               const Reference& done) {
+  if (isReport(program)) {
+    EXPECT_EQ(dir.list(), Names{"IN.CFG"});
+    return;
+  }
+  EXPECT_EQ(dir.list(), (Names{"IN.CFG", "OUT.CFG"}));
+  expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
 }
 
 // A descriptor for a child's stream, closed in the parent when it goes.
@@ -132,7 +127,7 @@ TEST(Streams, ClosedStandardStreams) {
       Fd out(streams.file("out"), O_WRONLY | O_CREAT | O_TRUNC);
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
       Ended ended = waitFor(startProcess(
-          {programPath(program)}, kBinding, dir.path(),
+          {programPath(program)}, kInOut, dir.path(),
           {c.in ? kClosed : in.get(), c.out ? kClosed : out.get(),
            c.err ? kClosed : err.get()}));
       const std::string shown = streams.read("out");
@@ -150,10 +145,7 @@ TEST(Streams, ClosedStandardStreams) {
         continue;
       }
       EXPECT_EQ(ended, exited(0));
-      EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-      if (!isReport(program)) {
-        expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
-      }
+      expectFilesOfACompleteRun(program, dir, done);
       expectSameBytes(shown, c.out ? "" : done.out, "standard output");
       EXPECT_EQ(reported, "");
       EXPECT_EQ(dir.read("IN.CFG"), input);
@@ -166,12 +158,11 @@ TEST(Streams, ClosedStandardStreams) {
 // them: the files left are those, byte for byte, that the same run leaves
 // with its streams open.
 TEST(Streams, FatalReportWithStandardErrorClosed) {
-  const char* const programs[] = {"ZIMAREOR", "ZIMPREOR", "ZIMREEXE"};
   const std::string input = spillingConfig();
   const Environment env{{"DDIN", "IN.CFG"},
                         {"DDOUT", "OUT.CFG"},
                         {"ZIMSORT_MEMORY", "1K"}};
-  for (const char* program : programs) {
+  for (const char* program : kReorganizers) {
     TempDir seen;
     seen.write("IN.CFG", input);
     ProcessResult r = runProgram(programPath(program), env, seen.path());
@@ -221,7 +212,7 @@ TEST(Streams, StandardOutputThatCannotBeWritten) {
       Fd in("/dev/null", O_RDONLY);
       Fd out(c.path[0] == '/' ? c.path : dir.file(c.path), c.flags);
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
-      Ended ended = waitFor(startProcess({programPath(program)}, kBinding,
+      Ended ended = waitFor(startProcess({programPath(program)}, kInOut,
                                          dir.path(),
                                          {in.get(), out.get(), err.get()}));
       EXPECT_EQ(dir.read("IN.CFG"), input);
@@ -236,8 +227,7 @@ TEST(Streams, StandardOutputThatCannotBeWritten) {
       }
       EXPECT_EQ(ended, exited(0));
       EXPECT_EQ(streams.read("err"), "");
-      EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
+      expectFilesOfACompleteRun(program, dir, done);
     }
   }
 }
@@ -261,7 +251,7 @@ TEST(Streams, ReaderThatHasQuit) {
       Fd in("/dev/null", O_RDONLY);
       Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
       Ended ended = waitFor(startProcess(
-          {programPath(program)}, kBinding, dir.path(),
+          {programPath(program)}, kInOut, dir.path(),
           {in.get(), pipe.write->get(), err.get()},
           ignoredByParent ? std::vector<int>{SIGPIPE} : std::vector<int>{}));
       EXPECT_EQ(streams.read("err"), "");
@@ -272,8 +262,7 @@ TEST(Streams, ReaderThatHasQuit) {
         continue;
       }
       EXPECT_EQ(ended, exited(0));
-      EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
+      expectFilesOfACompleteRun(program, dir, done);
     }
   }
 }
@@ -302,15 +291,12 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
     const Reference& done = reference(program, input);
     TempDir dir, streams;
     dir.write("IN.CFG", input);
-    Ended ended = runIntoHead(program, kBinding, dir, streams);
+    Ended ended = runIntoHead(program, kInOut, dir, streams);
     EXPECT_EQ(ended, exited(0));
     EXPECT_EQ(streams.read("rc"), isReport(program) ? "141\n" : "0\n");
     EXPECT_EQ(streams.read("err"), "");
     expectSameBytes(streams.read("head"), done.out.substr(0, 100), "head");
-    EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-    if (!isReport(program)) {
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
-    }
+    expectFilesOfACompleteRun(program, dir, done);
   }
 }
 
@@ -319,7 +305,7 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
 // it goes on an interrupt.
 TEST(Streams, ReaderThatQuitsLeavesNoWorkFile) {
   const std::string input = spillingConfig();
-  Environment spilling = kBinding;
+  Environment spilling = kInOut;
   spilling.push_back({"ZIMSORT_MEMORY", kSpillingMemory});
   for (const char* program : {"ZIMXREXE", "ZIMPPATH"}) {
     SCOPED_TRACE(program);
@@ -348,17 +334,14 @@ TEST(Streams, NonBlockingStandardOutput) {
     ASSERT_EQ(::fcntl(pipe.write->get(), F_SETFL, O_NONBLOCK), 0);
     Fd in("/dev/null", O_RDONLY);
     Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
-    pid_t pid = startProcess({programPath(program)}, kBinding, dir.path(),
+    pid_t pid = startProcess({programPath(program)}, kInOut, dir.path(),
                              {in.get(), pipe.write->get(), err.get()});
     pipe.write->reset();
     const std::string shown = readToEnd(pipe.read->get(), 4096, 1000);
     EXPECT_EQ(waitFor(pid), exited(0));
     expectSameBytes(shown, done.out, "standard output");
     EXPECT_EQ(streams.read("err"), "");
-    EXPECT_EQ(dir.list(), leftByACompleteRun(program));
-    if (!isReport(program)) {
-      expectSameBytes(dir.read("OUT.CFG"), done.ddout, "DDOUT");
-    }
+    expectFilesOfACompleteRun(program, dir, done);
   }
 }
 
@@ -410,7 +393,7 @@ TEST(Streams, FileSizeLimit) {
     ASSERT_GT(product.size(), kLimit);
     TempDir dir, streams;
     dir.write("IN.CFG", c.input);
-    Environment env = kBinding;
+    Environment env = kInOut;
     if (c.spill) env.emplace_back("ZIMSORT_MEMORY", kSpillingMemory);
     const std::string s = shellQuoted(streams.path());
     Ended ended = runShell("ulimit -f 20 && exec " +

@@ -13,6 +13,7 @@
 #include "common/version.h"
 #include "tests/support/e2e.h"
 #include "tests/support/expect.h"
+#include "tests/support/programs.h"
 
 namespace zim::testing {
 namespace {
@@ -22,12 +23,11 @@ const std::string kExampleConfig =
 
 struct Case {
   const char* program;
-  bool writesConfiguration;
   const char* help;
 };
 
 const Case kCases[] = {
-    {"ZIMAREOR", true,
+    {"ZIMAREOR",
      "Usage: DDIN=input DDOUT=output ZIMAREOR\n"
      "   or: ZIMAREOR --help | --version\n"
      "\n"
@@ -58,7 +58,7 @@ const Case kCases[] = {
      "\n"
      "Arguments other than a lone --help or --version are ignored.\n"
      "More: man ZIMAREOR; the configuration file: man 5 zimsuite.\n"},
-    {"ZIMPREOR", true,
+    {"ZIMPREOR",
      "Usage: DDIN=input DDOUT=output ZIMPREOR\n"
      "   or: ZIMPREOR --help | --version\n"
      "\n"
@@ -89,7 +89,7 @@ const Case kCases[] = {
      "\n"
      "Arguments other than a lone --help or --version are ignored.\n"
      "More: man ZIMPREOR; the configuration file: man 5 zimsuite.\n"},
-    {"ZIMREEXE", true,
+    {"ZIMREEXE",
      "Usage: DDIN=input DDOUT=output ZIMREEXE\n"
      "   or: ZIMREEXE --help | --version\n"
      "\n"
@@ -116,7 +116,7 @@ const Case kCases[] = {
      "\n"
      "Arguments other than a lone --help or --version are ignored.\n"
      "More: man ZIMREEXE; the configuration file: man 5 zimsuite.\n"},
-    {"ZIMXREXE", false,
+    {"ZIMXREXE",
      "Usage: DDIN=input ZIMXREXE > report\n"
      "   or: ZIMXREXE --help | --version\n"
      "\n"
@@ -140,7 +140,7 @@ const Case kCases[] = {
      "\n"
      "Arguments other than a lone --help or --version are ignored.\n"
      "More: man ZIMXREXE; the configuration file: man 5 zimsuite.\n"},
-    {"ZIMPPATH", false,
+    {"ZIMPPATH",
      "Usage: DDIN=input ZIMPPATH > report\n"
      "   or: ZIMPPATH --help | --version\n"
      "\n"
@@ -171,7 +171,7 @@ class UsageTest : public ::testing::TestWithParam<Case> {
   // The example bound as input and, for a reorganizer, out.cfg as output.
   Environment boundFiles(const TempDir& dir) const {
     Environment env = {{"UT-S-DDIN", kExampleConfig}};
-    if (GetParam().writesConfiguration) {
+    if (!isReport(GetParam().program)) {
       env.push_back({"UT-S-DDOUT", dir.file("out.cfg")});
     }
     return env;
@@ -229,7 +229,7 @@ TEST_P(UsageTest, OtherArgumentsAreIgnored) {
       expectSameBytes(result.out, plain.out, "standard output");
       expectSameBytes(result.err, plain.err, "standard error");
       EXPECT_EQ(dir.list(), plainDir.list());
-      if (bound && c.writesConfiguration) {
+      if (bound && !isReport(c.program)) {
         EXPECT_EQ(dir.read("out.cfg"), plainDir.read("out.cfg"));
       }
     }

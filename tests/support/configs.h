@@ -58,6 +58,23 @@ inline std::string spillingConfig() {
   return config(lines);
 }
 
+// The PROs P0 to P(count - 1), their numbers `digits` wide, as a binary
+// tree under the first: PRO i leads to 2i + 1 and 2i + 2 where those are
+// PROs, and the last half, the leaves, to none.
+inline void addBinaryTree(std::vector<std::string>& lines, int count,
+                          int digits) {
+  char line[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "ENTPRN: P%0*d", digits, i);
+    lines.emplace_back(line);
+    for (int child : {2 * i + 1, 2 * i + 2}) {
+      if (child >= count) break;
+      std::snprintf(line, sizeof line, "ENTDPR: P%0*d", digits, child);
+      lines.emplace_back(line);
+    }
+  }
+}
+
 // Three PROs, P0 initial with the destinations P1 and P2, each followed by
 // `records` records of its own (about 30 bytes each): a PRO store of three
 // entries and an output far larger than a pipe holds.

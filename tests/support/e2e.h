@@ -26,6 +26,10 @@ struct ProcessResult {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The binding of most runs: IN.CFG in the run's directory as the input and
+// OUT.CFG as the output.
+inline const Environment kInOut{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+
 // The one temporary directory and the one way of reading and writing
 // whole files of the tests (common/testing).
 using test::TempDir;
