@@ -301,6 +301,14 @@ struct CompactStore::Ahead {
       ahead.touched.store(at, std::memory_order_release);
       ahead.touched.notify_one();
     }
+    // Every page is touched: the thread waits to be ended, so that a run
+    // that stops before the store is done never leaves behind a thread
+    // that has ended without being joined.
+    for (std::size_t allowed = ahead.allowed.load(std::memory_order_acquire);
+         allowed != SIZE_MAX;
+         allowed = ahead.allowed.load(std::memory_order_acquire)) {
+      ahead.allowed.wait(allowed, std::memory_order_acquire);
+    }
   }
 };
 
