@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "check/output.h"
 
+#include "common/console.h"
+
 namespace zim::check {
 
 void Output::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    long n = platform_.write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (error_ == 0 && !buffer_.empty()) {
+    error_ = static_cast<int>(-writeWhole(platform_, fd_, buffer_));
   }
   buffer_.clear();
 }

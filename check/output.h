@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Output: the checker's standard output, gathered in a buffer and written
-// through the platform in large pieces. A write that fails is given up
-// silently, as every console write of the suite is.
+// through the platform in large pieces. A full non-blocking stream is
+// waited for. A write that fails is remembered, and the output takes
+// nothing more, so that the run can end with the error instead of a
+// status that says the findings were all written.
 
 #ifndef CHECK_OUTPUT_H_
 #define CHECK_OUTPUT_H_
@@ -31,6 +33,8 @@ class Output {
     if (buffer_.size() >= kFlushSize) flush();
   }
   void flush();
+  // The errno of the first write that failed, 0 while none has.
+  int error() const { return error_; }
 
  private:
   static constexpr std::size_t kFlushSize = 64 * 1024;
@@ -38,6 +42,7 @@ class Output {
   Platform& platform_;
   int fd_;
   std::string buffer_;
+  int error_ = 0;
 };
 
 // The text of a whole line written to `fd` at once.

@@ -39,11 +39,25 @@ constexpr std::string_view kHelp =
     "  --version           show the version and exit\n"
     "\n"
     "A summary per file goes to standard error. Exit status: 0 without\n"
-    "errors, 1 with errors, 2 for a bad option or a file that cannot be\n"
-    "read. See ZIMCHECK(1) for the checks.\n";
+    "errors, 1 with errors, 2 for a bad option, a file that cannot be\n"
+    "read or an output that cannot be written. See ZIMCHECK(1) for the\n"
+    "checks.\n";
 
 void fail(Platform& platform, std::string_view message) {
   writeLine(platform, kStderr, "ZIMCHECK: " + std::string(message));
+}
+
+// `code`, or, when a write of standard output has failed, the one-line
+// error and 2: findings that did not reach the output are not a clean
+// check.
+int written(Platform& platform, const Output& output, int code) {
+  if (output.error() == 0) return code;
+  const int error = output.error();
+  fail(platform, error == ENOSPC   ? "standard output: no space left"
+                 : error == EFBIG  ? "standard output: file size limit reached"
+                 : error == EPIPE  ? "standard output: the reader has gone"
+                                   : "standard output: cannot be written");
+  return kUsage;
 }
 
 // A file to check: the name to show and the value to bind it by.
@@ -93,13 +107,13 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
     return kUsage;
   }
   const Options& options = parsed.options;
-  if (options.action == Options::Action::kHelp) {
-    Output(platform, kStdout).put(kHelp);
-    return kClean;
-  }
-  if (options.action == Options::Action::kVersion) {
-    Output(platform, kStdout).put(versionText("ZIMCHECK"));
-    return kClean;
+  if (options.action != Options::Action::kCheck) {
+    Output output(platform, kStdout);
+    output.put(options.action == Options::Action::kHelp
+                   ? std::string(kHelp)
+                   : versionText("ZIMCHECK"));
+    output.flush();
+    return written(platform, output, kClean);
   }
 
   std::vector<Target> targets;
@@ -139,6 +153,7 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
                   options.writer, options.graph);
     output.flush();
     writeLine(platform, kStderr, outcome.summary);
+    if (output.error() != 0) return written(platform, output, kUsage);
     if (outcome.errors > 0) errors = true;
   }
   return errors ? kErrors : kClean;
@@ -148,6 +163,9 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
 
 void runZimcheck(Platform& platform,
                  const std::vector<std::string>& arguments) {
+  // A write past the file-size limit fails with EFBIG and is reported,
+  // rather than ending the check by a signal.
+  platform.ignoreSignal(Signal::kFileSizeLimit, true);
   const int code = check(platform, arguments);
   platform.exit(code);
   std::abort();  // a platform whose exit returns breaks the run's contract

@@ -4,7 +4,8 @@
 // or the one bound to UT-S-DDIN or DDIN, writes the diagnostics (or the PRO
 // graph) to standard output and a summary per file to standard error, and
 // ends through the platform's exit: 0 without errors, 1 with errors, 2
-// for a bad option or a file that cannot be read.
+// for a bad option, a file that cannot be read or a standard output that
+// cannot be written.
 
 #ifndef CHECK_PROGRAM_H_
 #define CHECK_PROGRAM_H_

@@ -448,6 +448,53 @@ TEST(Check, HelpAndVersion) {
   EXPECT_EQ(version.err, "");
 }
 
+// A standard output that takes no more (a full device, a file-size limit)
+// ends the check with exit code 2 and a one-line error after the summary
+// of the file being checked: findings that were lost are not a clean or
+// an erroneous check. What was written before stays, and no later file is
+// checked.
+TEST(Check, AnOutputThatCannotBeWrittenEndsWithTwo) {
+  TempDir dir;
+  std::vector<std::string> lines{"INIPRO: MAIN", "ENTPRN: MAIN"};
+  for (int i = 1; i <= 20; ++i) lines.push_back("ENTDPR: N" + std::to_string(i));
+  dir.write("broken.cfg", config(lines));
+  dir.write("other.cfg", config({"INIPRO: MAIN", "ENTPRN: MAIN"}));
+  struct Stop {
+    std::vector<std::string> args;
+    const char* redirect;  // of the shell that starts the check
+    const char* error;
+  };
+  const std::string full = "exec \"$0\" \"$@\" >/dev/full";
+  const std::string limited = "ulimit -f 1 && exec \"$0\" \"$@\" >out.txt";
+  const Stop cases[] = {
+      {{"broken.cfg", "other.cfg"}, "full", "no space left"},
+      {{"--format=json", "broken.cfg"}, "full", "no space left"},
+      {{"--graph=dot", "broken.cfg"}, "full", "no space left"},
+      {{"--help"}, "full", "no space left"},
+      {{"--version"}, "full", "no space left"},
+      {{"broken.cfg", "other.cfg"}, "limited", "file size limit reached"},
+      {{"--format=json", "broken.cfg"}, "limited", "file size limit reached"},
+  };
+  for (const Stop& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.redirect);
+    const ProcessResult plain = checkIn(dir, c.args);
+    std::vector<std::string> shellArgs{
+        "-c", std::string_view(c.redirect) == "full" ? full : limited,
+        programPath("ZIMCHECK")};
+    shellArgs.insert(shellArgs.end(), c.args.begin(), c.args.end());
+    const ProcessResult r =
+        runProgram("/bin/sh", {}, dir.path(), {}, {}, shellArgs);
+    const std::string firstSummary = plain.err.substr(0, plain.err.find('\n') + 1);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, firstSummary + "ZIMCHECK: standard output: " + c.error + "\n");
+    if (std::string_view(c.redirect) == "limited") {
+      ASSERT_GT(plain.out.size(), 512u);
+      expectSameBytes(dir.read("out.txt"), plain.out.substr(0, 512), "output");
+    }
+  }
+}
+
 const std::string kExamples = std::string(ZIM_SOURCE_DIR) + "/examples";
 
 TEST(Check, TheExampleConfigurations) {

@@ -345,6 +345,33 @@ TEST(Streams, NonBlockingStandardOutput) {
   }
 }
 
+// ZIMCHECK's findings into a full non-blocking pipe that a slow reader
+// drains: they too are waited for, and the reader gets every byte.
+TEST(Streams, NonBlockingStandardOutputOfTheCheck) {
+  std::vector<std::string> lines{"INIPRO: MAIN", "ENTPRN: MAIN"};
+  for (int i = 0; i < 3000; ++i) lines.push_back("ENTDPR: N" + std::to_string(i));
+  TempDir dir, streams;
+  dir.write("IN.CFG", config(lines));
+  const std::vector<std::string> argv{programPath("ZIMCHECK"), "IN.CFG"};
+  Fd in("/dev/null", O_RDONLY);
+  Fd plainOut(streams.file("plain"), O_WRONLY | O_CREAT | O_TRUNC);
+  Fd plainErr(streams.file("plain-err"), O_WRONLY | O_CREAT | O_TRUNC);
+  EXPECT_EQ(waitFor(startProcess(argv, {}, dir.path(),
+                                 {in.get(), plainOut.get(), plainErr.get()})),
+            exited(1));
+  ASSERT_GT(streams.read("plain").size(), 4u * 65536);
+  Pipe pipe;
+  ASSERT_EQ(::fcntl(pipe.write->get(), F_SETFL, O_NONBLOCK), 0);
+  Fd err(streams.file("err"), O_WRONLY | O_CREAT | O_TRUNC);
+  pid_t pid = startProcess(argv, {}, dir.path(),
+                           {in.get(), pipe.write->get(), err.get()});
+  pipe.write->reset();
+  const std::string shown = readToEnd(pipe.read->get(), 4096, 1000);
+  EXPECT_EQ(waitFor(pid), exited(1));
+  expectSameBytes(shown, streams.read("plain"), "standard output");
+  EXPECT_EQ(streams.read("err"), streams.read("plain-err"));
+}
+
 // A file-size limit of 20 blocks of 512 bytes, set by the shell's ulimit.
 // SIGXFSZ is ignored, so the write that meets the limit fails and the run
 // reports it: status 24 for the PRO store, 34 for a configuration output
