@@ -178,31 +178,42 @@ void partitionSort(CompactStore::Entry* begin, std::size_t count,
 // least two bytes long, when `ends` holds the counts of their first two
 // bytes (counter b0 * 256 + b1): those two bytes split it in one pass,
 // without counting, and each bucket goes on from byte 2. `ends` ends as
-// the buckets' ends; `next` is room for as many counters.
+// the buckets' ends; `next` is room for as many counters, `unplaced` for
+// as many bucket numbers.
 void splitByPairs(CompactStore::Entry* begin, std::size_t count,
                   std::size_t stop, CompactStore::Entry* spare,
                   std::size_t most, PartList* later, std::uint32_t* ends,
-                  std::uint32_t* next) {
+                  std::uint32_t* next, std::uint16_t* unplaced) {
   if (count <= most) {
     partitionSort(begin, count, 0, stop, spare, most, later);
     return;
   }
   std::uint32_t at = 0;
+  std::size_t open = 0;
   for (std::size_t k = 0; k < kPairs; ++k) {
     next[k] = at;
     at += ends[k];
+    if (ends[k] != 0) unplaced[open++] = static_cast<std::uint16_t>(k);
     ends[k] = at;
   }
-  for (std::size_t k = 0; k < kPairs; ++k) {
-    while (next[k] != ends[k]) {
-      CompactStore::Entry moving = begin[next[k]];
-      std::size_t home = moving.word[0] >> 48;
-      while (home != k) {
-        std::swap(moving, begin[next[home]++]);
-        home = moving.word[0] >> 48;
+  // Sweeps over the buckets not yet whole: each entry met goes to the next
+  // free place of its own bucket, and what stood there takes its place.
+  // The entries a sweep meets lie one after the other and the places they
+  // go to are known from their own bytes, so many moves are under way at
+  // once, where following one entry to the next waits for each in turn.
+  // Once one bucket alone is not whole, every entry left in it is its own.
+  while (open > 1) {
+    std::size_t still = 0;
+    for (std::size_t u = 0; u < open; ++u) {
+      const std::size_t k = unplaced[u];
+      const std::uint32_t end = ends[k];
+      for (std::uint32_t i = next[k]; i < end; ++i) {
+        const std::size_t home = begin[i].word[0] >> 48;
+        std::swap(begin[i], begin[next[home]++]);
       }
-      begin[next[k]++] = moving;
+      if (next[k] != end) unplaced[still++] = static_cast<std::uint16_t>(k);
     }
+    open = still;
   }
   std::size_t from = 0;
   for (std::size_t k = 0; k < kPairs; ++k) {
@@ -223,10 +234,13 @@ void splitTable(CompactStore::Entry* entries, std::size_t count,
                 CompactStore::Entry* spare, std::size_t most,
                 PartList* later) {
   SortBuffer next;
-  const std::size_t bytes = kPairs * sizeof(std::uint32_t);
+  const std::size_t bytes =
+      kPairs * (sizeof(std::uint32_t) + sizeof(std::uint16_t));
   if (pairs.size() != 0 && stop >= 2 && room >= bytes && next.resize(bytes)) {
+    std::uint32_t* counters = next.as<std::uint32_t>();
     splitByPairs(entries, count, stop, spare, most, later,
-                 pairs.as<std::uint32_t>(), next.as<std::uint32_t>());
+                 pairs.as<std::uint32_t>(), counters,
+                 reinterpret_cast<std::uint16_t*>(counters + kPairs));
   } else {
     partitionSort(entries, count, 0, stop, spare, most, later);
   }
@@ -286,6 +300,14 @@ struct CompactStore::Ahead {
       at = next;
       ahead.touched.store(at, std::memory_order_release);
       ahead.touched.notify_one();
+    }
+    // Every page is touched: the thread waits to be ended, so that a run
+    // that stops before the store is done never leaves behind a thread
+    // that has ended without being joined.
+    for (std::size_t allowed = ahead.allowed.load(std::memory_order_acquire);
+         allowed != SIZE_MAX;
+         allowed = ahead.allowed.load(std::memory_order_acquire)) {
+      ahead.allowed.wait(allowed, std::memory_order_acquire);
     }
   }
 };

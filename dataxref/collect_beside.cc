@@ -44,6 +44,12 @@ constexpr std::size_t kBytesPerHead = 7;
 // as records are truly built.
 constexpr std::size_t kMostPerRecord = 2 * kMaxTokens;
 constexpr std::size_t kOutputRecords = 64 * 1024;
+// The blocks that the run's thread may read ahead of the oldest one not
+// yet handed on, beyond one for each worker: so many that a worker held
+// up (waiting for the state of the block before, or off its processor)
+// rarely stops the reading. Each holds a block's bytes, its heads and the
+// records built.
+constexpr std::size_t kSlotsAhead = 8;
 
 // A record the reference step looks at: its line in the block, and the
 // first characters of its record, padded with blanks.
@@ -209,7 +215,7 @@ class Beside {
   Beside(LineFile& config, BuiltRecordSink& sink, const CallSite& readSite,
          unsigned workers)
       : config_(config), sink_(sink), bytes_(config, readSite),
-        workerCount_(workers), slotCount_(workers + 2) {}
+        workerCount_(workers), slotCount_(workers + kSlotsAhead) {}
   Beside(const Beside&) = delete;
   Beside& operator=(const Beside&) = delete;
   ~Beside() { stopWorkers(); }
@@ -395,7 +401,7 @@ class Beside {
   bool rawHeads_ = false;
   const unsigned workerCount_;
   const std::size_t slotCount_;
-  std::array<Slot, kMostWorkers + 2> slots_;
+  std::array<Slot, kMostWorkers + kSlotsAhead> slots_;
   std::array<Worker, kMostWorkers> workers_;
   Platform* platform_ = nullptr;  // while workers run
   unsigned started_ = 0;

@@ -180,6 +180,35 @@ TEST(CollectBeside, BytesOfOneThreadWhateverFails) {
   }
 }
 
+// A configuration of many more blocks than the run's thread may read ahead
+// of the oldest one not handed on, so that the reading waits for it again
+// and again, and every block's memory is used many times over: through, a
+// read that fails late, and the sort spilling, also failing under it.
+TEST(CollectBeside, BytesOfOneThreadOverManyBlocks) {
+  std::string input;
+  for (int copy = 0; copy < 8; ++copy) input += largeConfig(copy % 2 == 1);
+  ASSERT_GT(input.size(), 24u * 256 * 1024);
+  const int kAll = -1;
+  const Faults table[] = {
+      {},
+      {20},
+      {kAll, kSpillingMemory},
+      {15, kSpillingMemory},
+      {kAll, kSpillingMemory, Call::kPwrite, ENOSPC, 40},
+  };
+  for (const Faults& faults : table) {
+    for (unsigned processors : {0u, 3u}) {
+      SCOPED_TRACE(std::to_string(faults.readsBefore) + " " +
+                   (faults.memory ? faults.memory : "-") + " " +
+                   std::to_string(faults.workError) + ", processors " +
+                   std::to_string(processors));
+      const ProcessResult single = expectSameRuns(input, faults, processors);
+      EXPECT_EQ(single.exitCode,
+                faults.readsBefore < 0 && faults.workError == 0 ? 0 : 99);
+    }
+  }
+}
+
 // Lines whose tag and name are read only by the reading rules: a TAB in
 // the tag or the name, a tag without its blank, a record cut to fewer
 // characters than a tag and a name, TABs kept as they are, a lone LF, a
