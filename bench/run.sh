@@ -195,8 +195,11 @@ measure() {
 
 # Runs each job on SET, RUNS times, and appends a line per job to the raw
 # table. A job is NAME:MEMORY, MEMORY the ZIMSORT_MEMORY of its runs or
-# empty. The jobs take turns, one run each per round, so that a change in
-# the machine's load falls on all of them alike; a job stops after a failed
+# empty. The jobs take turns, one run each per round, in an order shuffled
+# afresh each round from a fixed seed, so that a change in the machine's
+# load, and what a run leaves to the next (such as the memory that sort
+# has just freed, which costs the next large run its first touch again),
+# falls on all of them alike; a job stops after a failed
 # run, and a job whose run took more than a minute is measured once. A run
 # with a memory budget is compared with the run in memory of the same set,
 # whose output is still in its scratch directory.
@@ -205,6 +208,16 @@ failures=$results/failures.txt
 : >"$failures"
 printf 'kind\tname\tshape\trecords\tbytes\truns\tmedian_s\tmin_s\tpeak_kb\texit\tok\tspilled\tmemory\tsame\n' >"$raw"
 dir_of() { echo "$work/$1/$2${3:+-spill}"; }
+# The order of the jobs 0..COUNT-1 in round ROUND: a shuffle seeded by the
+# round, the same in every run of this script.
+round_order() {
+  awk -v round="$1" -v n="$2" 'BEGIN {
+    srand(round + 1)
+    for (i = 0; i < n; i++) a[i] = i
+    for (i = n - 1; i > 0; i--) { j = int(rand() * (i + 1)); t = a[i]; a[i] = a[j]; a[j] = t }
+    for (i = 0; i < n; i++) printf "%d ", a[i]
+  }'
+}
 bench() {
   local kind=$1 set=$2 runs=$3; shift 3
   local cfg job name memory dir r line wall rss exit saw
@@ -215,8 +228,11 @@ bench() {
     walls[$name]=; peak[$name]=0; code[$name]=0; ok[$name]=yes
     seen[$name]=0; done_[$name]=0
   done
+  local -a jobs=("$@")
+  local index
   for (( r = 0; r < runs; r++ )); do
-    for job in "$@"; do
+    for index in $(round_order "$r" "${#jobs[@]}"); do
+      job=${jobs[index]}
       name=${job%%:*} memory=${job#*:}
       if [ "${done_[$name]}" = 1 ]; then continue; fi
       dir=$(dir_of "$set" "$name" "$memory")
