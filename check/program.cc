@@ -48,12 +48,9 @@ void fail(Platform& platform, std::string_view message) {
   writeLine(platform, kStderr, "ZIMCHECK: " + std::string(message));
 }
 
-// `code`, or, when a write of standard output has failed, the one-line
-// error and 2: findings that did not reach the output are not a clean
-// check.
-int written(Platform& platform, const Output& output, int code) {
-  if (output.error() == 0) return code;
-  const int error = output.error();
+// The one-line error of a standard output that `error` stopped, and its
+// exit code: findings that did not reach the output are not a clean check.
+int outputFailed(Platform& platform, int error) {
   fail(platform, error == ENOSPC   ? "standard output: no space left"
                  : error == EFBIG  ? "standard output: file size limit reached"
                  : error == EPIPE  ? "standard output: the reader has gone"
@@ -131,8 +128,7 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
   // written.
   FileInfo info;
   if (platform.fstat(kStdout, &info) == -EBADF) {
-    fail(platform, "standard output: cannot be written");
-    return kUsage;
+    return outputFailed(platform, EBADF);
   }
   if (options.action != Options::Action::kCheck) {
     Output output(platform, kStdout);
@@ -140,7 +136,8 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
                    ? std::string(kHelp)
                    : versionText("ZIMCHECK"));
     output.flush();
-    return written(platform, output, kClean);
+    return output.error() != 0 ? outputFailed(platform, output.error())
+                               : kClean;
   }
 
   std::vector<Target> targets;
@@ -180,7 +177,7 @@ int check(Platform& platform, const std::vector<std::string>& arguments) {
                   options.writer, options.graph);
     output.flush();
     writeLine(platform, kStderr, outcome.summary);
-    if (output.error() != 0) return written(platform, output, kUsage);
+    if (output.error() != 0) return outputFailed(platform, output.error());
     if (outcome.errors > 0) errors = true;
   }
   return errors ? kErrors : kClean;
