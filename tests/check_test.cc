@@ -527,25 +527,24 @@ TEST(Check, AnOutputThatCannotBeWrittenEndsWithTwo) {
   dir.write("other.cfg", config({"INIPRO: MAIN", "ENTPRN: MAIN"}));
   struct Stop {
     std::vector<std::string> args;
-    const char* redirect;  // of the shell that starts the check
-    const char* error;
+    bool limited;  // to out.txt under a file-size limit, else to /dev/full
   };
-  const std::string full = "exec \"$0\" \"$@\" >/dev/full";
-  const std::string limited = "ulimit -f 1 && exec \"$0\" \"$@\" >out.txt";
   const Stop cases[] = {
-      {{"broken.cfg", "other.cfg"}, "full", "no space left"},
-      {{"--format=json", "broken.cfg"}, "full", "no space left"},
-      {{"--graph=dot", "broken.cfg"}, "full", "no space left"},
-      {{"--help"}, "full", "no space left"},
-      {{"--version"}, "full", "no space left"},
-      {{"broken.cfg", "other.cfg"}, "limited", "file size limit reached"},
-      {{"--format=json", "broken.cfg"}, "limited", "file size limit reached"},
+      {{"broken.cfg", "other.cfg"}, false},
+      {{"--format=json", "broken.cfg"}, false},
+      {{"--graph=dot", "broken.cfg"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      {{"broken.cfg", "other.cfg"}, true},
+      {{"--format=json", "broken.cfg"}, true},
   };
   for (const Stop& c : cases) {
-    SCOPED_TRACE(c.args.front() + " " + c.redirect);
+    SCOPED_TRACE(c.args.front() + (c.limited ? " limited" : " full"));
     const ProcessResult plain = checkIn(dir, c.args);
     std::vector<std::string> shellArgs{
-        "-c", std::string_view(c.redirect) == "full" ? full : limited,
+        "-c",
+        c.limited ? "ulimit -f 1 && exec \"$0\" \"$@\" >out.txt"
+                  : "exec \"$0\" \"$@\" >/dev/full",
         programPath("ZIMCHECK")};
     shellArgs.insert(shellArgs.end(), c.args.begin(), c.args.end());
     const ProcessResult r =
@@ -553,8 +552,10 @@ TEST(Check, AnOutputThatCannotBeWrittenEndsWithTwo) {
     const std::string firstSummary = plain.err.substr(0, plain.err.find('\n') + 1);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, firstSummary + "ZIMCHECK: standard output: " + c.error + "\n");
-    if (std::string_view(c.redirect) == "limited") {
+    EXPECT_EQ(r.err, firstSummary + "ZIMCHECK: standard output: " +
+                         (c.limited ? "file size limit reached" : "no space left") +
+                         "\n");
+    if (c.limited) {
       ASSERT_GT(plain.out.size(), 512u);
       expectSameBytes(dir.read("out.txt"), plain.out.substr(0, 512), "output");
     }

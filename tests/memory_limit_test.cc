@@ -9,6 +9,7 @@
 // builds under a sanitizer leave this program out or skip its tests.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -102,12 +103,15 @@ TEST(MemoryLimit, RunsThreeTimesLargerThanTheLimitSpillAndAgree) {
 // leaves the same files.
 TEST(MemoryLimit, ThreadsChangeNothingUnderACap) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space";
+  cpu_set_t processors;
+  if (::sched_getaffinity(0, sizeof processors, &processors) == 0 &&
+      CPU_COUNT(&processors) < 2) {
+    GTEST_SKIP() << "one processor: every run is a run pinned to one";
+  }
   const std::string input = configOf(256 * 1024);
   for (const char* program : {"ZIMXREXE", "ZIMCHECK", "ZIMAREOR"}) {
     const bool check = std::string(program) == "ZIMCHECK";
-    const Environment env =
-        check ? Environment{}
-              : Environment{{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"}};
+    const Environment env = check ? Environment{} : kInOut;
     const std::vector<std::string> args =
         check ? std::vector<std::string>{"IN.CFG"} : std::vector<std::string>{};
     for (std::uint64_t kb = 12 * 1024; kb <= 48 * 1024; kb += 512) {
@@ -115,6 +119,7 @@ TEST(MemoryLimit, ThreadsChangeNothingUnderACap) {
                    " KiB");
       ProcessResult results[2];
       std::vector<std::string> left[2];
+      std::string output[2];  // OUT.CFG, where a run leaves one
       for (int pinned = 0; pinned < 2; ++pinned) {
         TempDir dir;
         dir.write("IN.CFG", input);
@@ -124,11 +129,13 @@ TEST(MemoryLimit, ThreadsChangeNothingUnderACap) {
         results[pinned] =
             runProgram(programPath(program), env, dir.path(), limits, {}, args);
         left[pinned] = dir.list();
+        if (dir.exists("OUT.CFG")) output[pinned] = dir.read("OUT.CFG");
       }
       EXPECT_EQ(results[0].exitCode, results[1].exitCode);
       expectSameBytes(results[0].out, results[1].out, "standard output");
       expectSameBytes(results[0].err, results[1].err, "standard error");
       EXPECT_EQ(left[0], left[1]);
+      expectSameBytes(output[0], output[1], "OUT.CFG");
     }
   }
 }
@@ -143,8 +150,8 @@ TEST(OwnFiles, ManyProsUnderAMemoryCap) {
   // A binary tree: half of the PROs are numbered, the leaves orphans.
   addBinaryTree(lines, 100000, 6);
   const std::string input = config(lines);
-  const Environment env = {{"DDIN", "IN.CFG"}, {"DDOUT", "OUT.CFG"},
-                           {"ZIMSORT_MEMORY", "2M"}};
+  Environment env = kInOut;
+  env.emplace_back("ZIMSORT_MEMORY", "2M");
   TempDir free;
   free.write("IN.CFG", input);
   ProcessResult unlimited = runProgram(programPath("ZIMAREOR"), env, free.path());
@@ -169,6 +176,7 @@ TEST(OwnFiles, ManyProsUnderAMemoryCap) {
       break;
     }
     ASSERT_EQ(r.exitCode, 99) << visible(r.err);
+    ASSERT_GE(r.err.size(), 3u);
     std::string message = r.err.substr(3, r.err.find("\r\nError") - 3);
     EXPECT_NE(std::find(shortages.begin(), shortages.end(), message),
               shortages.end())

@@ -156,9 +156,7 @@ TEST(Reliability, DirectoryInPlaceOfAWorkFile) {
     dir.write("IN.CFG", input);
     ::mkdir(dir.file(c.directory).c_str(), 0700);
     ProcessResult r = runProgram(programPath(c.program),
-                                 {{"DDIN", "IN.CFG"},
-                                  {"DDOUT", "OUT.CFG"},
-                                  {"ZIMSORT_MEMORY", kSpillingMemory}},
+                                 kSpillingRun,
                                  dir.path());
     expectFatal(r, c.program, c.message);
     Names left = c.left;
@@ -214,9 +212,7 @@ TEST(Reliability, TooManyOpenFiles) {
     TempDir dir;
     dir.write("IN.CFG", input);
     ProcessResult r = runProgram(programPath(c.program),
-                                 {{"DDIN", "IN.CFG"},
-                                  {"DDOUT", "OUT.CFG"},
-                                  {"ZIMSORT_MEMORY", kSpillingMemory}},
+                                 kSpillingRun,
                                  dir.path(), {}, c.limit);
     expectFatal(r, c.program, c.message);
     Names left = c.left;
@@ -238,9 +234,7 @@ TEST(Reliability, ConsoleUpToAFailedSort) {
     GTEST_SKIP() << "the sanitizers need descriptors of their own";
   }
   const std::string input = spillingConfig();
-  const Environment env{{"DDIN", "IN.CFG"},
-                        {"DDOUT", "OUT.CFG"},
-                        {"ZIMSORT_MEMORY", kSpillingMemory}};
+  const Environment& env = kSpillingRun;
   for (const char* program : kProReorganizers) {
     SCOPED_TRACE(program);
     TempDir good, directory, limited;

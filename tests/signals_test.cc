@@ -63,11 +63,6 @@ void smallPipe(int ends[2]) {
   ::fcntl(ends[0], F_SETPIPE_SZ, 65536);
 }
 
-// A run whose sort spills, its configuration in IN.CFG.
-const Environment kSpillingRun{{"DDIN", "IN.CFG"},
-                               {"DDOUT", "OUT.CFG"},
-                               {"ZIMSORT_MEMORY", kSpillingMemory}};
-
 std::string runOf(const char* program, int signal) {
   return std::string(program) + " signal " + std::to_string(signal);
 }

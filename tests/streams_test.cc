@@ -305,17 +305,16 @@ TEST(Streams, ReaderThatQuitsInTheMiddle) {
 // it goes on an interrupt.
 TEST(Streams, ReaderThatQuitsLeavesNoWorkFile) {
   const std::string input = spillingConfig();
-  Environment spilling = kInOut;
-  spilling.push_back({"ZIMSORT_MEMORY", kSpillingMemory});
   for (const char* program : {"ZIMXREXE", "ZIMPPATH"}) {
     SCOPED_TRACE(program);
     TempDir dir, streams;
     dir.write("IN.CFG", input);
-    Ended ended = runIntoHead(program, spilling, dir, streams);
+    Ended ended = runIntoHead(program, kSpillingRun, dir, streams);
     EXPECT_EQ(ended, exited(0));
     EXPECT_EQ(streams.read("rc"), "141\n");
     EXPECT_EQ(streams.read("err"), "");
-    EXPECT_EQ(streams.read("head").size(), 100u);
+    expectSameBytes(streams.read("head"), reference(program, input).out.substr(0, 100),
+                    "head");
     EXPECT_EQ(dir.list(), Names{"IN.CFG"});
   }
 }

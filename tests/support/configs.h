@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/e2e.h"
+
 namespace zim::testing {
 
 // Every line ended by CR LF.
@@ -35,6 +37,10 @@ inline std::string written(const std::vector<std::string>& lines) {
 // The sort memory under which spillingConfig() goes through the work file
 // in every program.
 inline constexpr const char* kSpillingMemory = "96K";
+// A run bound as kInOut whose sort spills under kSpillingMemory.
+inline const Environment kSpillingRun{{"DDIN", "IN.CFG"},
+                                      {"DDOUT", "OUT.CFG"},
+                                      {"ZIMSORT_MEMORY", kSpillingMemory}};
 
 // A tree of 1500 PROs under the initial PRO P0000, 40 destinations each,
 // and a data item per PRO whose expression uses another.
