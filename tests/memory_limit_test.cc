@@ -98,9 +98,9 @@ TEST(MemoryLimit, RunsThreeTimesLargerThanTheLimitSpillAndAgree) {
 // Under a cap on the address space, a run's threads (their stacks and
 // their heaps) would come out of what the sort took its budget from, so a
 // run under a cap keeps to one thread. With a small configuration, under
-// caps from where a run cannot start to where it has room: a run given
-// every processor ends as a run pinned to one does, byte for byte, and
-// leaves the same files.
+// caps from 12 to 48 MiB, tight for threads that each take a stack and a
+// heap of their own: a run given every processor ends as a run pinned to
+// one does, byte for byte, and leaves the same files.
 TEST(MemoryLimit, ThreadsChangeNothingUnderACap) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space";
   cpu_set_t processors;
